@@ -2,7 +2,7 @@
 // (see TamrelTemplates.def) and calls them on its user-interface thread.
 #include "host/host_interface.h"
 #include "plugin/command_table.h"
-#include "plugin/plugin_state.h"
+#include "templates/plugin_state.h"
 
 // The plug-in's state is static and needs no set-up or release.
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {

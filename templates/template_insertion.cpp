@@ -1,7 +1,7 @@
 #include "templates/template_insertion.h"
 
 #include "host/host_interface.h"
-#include "plugin/plugin_state.h"
+#include "templates/plugin_state.h"
 #include "templates/template_reader.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the About box and the answers to notifications and messages.
 #include "plugin_fixture.h"
 
-#include "support/process_resources.h"
+#include "host_double/process_resources.h"
 
 #include <cstdint>
 #include <string>

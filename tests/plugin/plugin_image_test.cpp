@@ -1,6 +1,6 @@
 // The DLL file as the host's loader and Windows see it: machine type, exports, imports
 // and the security flags of its optional header, read from the file itself.
-#include "plugin_library.h"
+#include "host_double/plugin_library.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a command uses is gone when it returns.
 #include "plugin_fixture.h"
 
-#include "support/process_resources.h"
+#include "host_double/process_resources.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The version resource that Windows' file properties and the editor's plug-in manager read.
-#include "plugin_library.h"
+#include "host_double/plugin_library.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // host, and a scratch current directory that holds the case's templates.
 #pragma once
 
-#include "host_double.h"
-#include "message_box_catcher.h"
-#include "plugin_library.h"
-#include "support/scratch_directory.h"
+#include "host_double/host_double.h"
+#include "host_double/message_box_catcher.h"
+#include "host_double/plugin_library.h"
+#include "host_double/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 //      that only counts bytes, so the document's own growth does not show;
 //   3. load time, from LoadLibrary to a filled command table;
 //   4. the DLL's size on disk.
-#include "host_double.h"
-#include "plugin_library.h"
-#include "support/process_resources.h"
-#include "support/scratch_directory.h"
+#include "host_double/host_double.h"
+#include "host_double/plugin_library.h"
+#include "host_double/process_resources.h"
+#include "host_double/scratch_directory.h"
 
 #include <windows.h>
 

@@ -8,10 +8,10 @@
 // plugins\tamrel_templates\ below a scratch current directory, where the plug-in looks.
 // Headless (the default) it picks every menu item in turn and prints the menu, each new
 // document and each message box; --window opens the window for a person instead.
-#include "host_double.h"
-#include "message_box_catcher.h"
-#include "plugin_library.h"
-#include "support/scratch_directory.h"
+#include "host_double/host_double.h"
+#include "host_double/message_box_catcher.h"
+#include "host_double/plugin_library.h"
+#include "host_double/scratch_directory.h"
 
 #include <windows.h>
 

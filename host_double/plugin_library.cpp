@@ -1,4 +1,4 @@
-#include "plugin_library.h"
+#include "host_double/plugin_library.h"
 
 namespace {
 

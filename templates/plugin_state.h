@@ -1,4 +1,6 @@
-// The plug-in's static records that both the boundary and the template commands use.
+// The plug-in's static records. Template insertion reads them and the plug-in boundary,
+// one layer up, fills them in setInfo; they live here so that insertion depends on nothing
+// above it.
 #pragma once
 
 #include "host/host_interface.h"

@@ -1,4 +1,4 @@
-#include "host_double.h"
+#include "host_double/host_double.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "plugin/plugin_state.h"
+#include "templates/plugin_state.h"
 
 NppData hostHandles = {};
 

@@ -1,4 +1,4 @@
-#include "scratch_directory.h"
+#include "host_double/scratch_directory.h"
 
 #include <windows.h>
 

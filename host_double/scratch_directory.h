@@ -1,5 +1,5 @@
 // A fresh folder under the temporary folder that is the process's current directory for
-// the life of one test, removed with everything in it afterwards.
+// the life of one test or sandbox run, removed with everything in it afterwards.
 #pragma once
 
 #include <string>

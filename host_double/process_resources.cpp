@@ -1,4 +1,4 @@
-#include "process_resources.h"
+#include "host_double/process_resources.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "message_box_catcher.h"
+#include "host_double/message_box_catcher.h"
 
 #include <algorithm>
 
