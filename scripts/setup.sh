@@ -5,6 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
+source "$here/private-apt.sh"
 
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
           xvfb xauth cmake make googletest dpkg-dev zip unzip jq clang-format)
@@ -18,15 +19,15 @@ missing_packages() {
 
 as_root() {
     if [ "$(id -u)" -ne 0 ]; then
-        echo "setup: this step needs root; run as root: $*" >&2
-        exit 1
+        fail "running '$*'" "" "run the command again as root; it installs what is missing"
     fi
     "$@"
 }
 
 apt_updated=0
 apt_update() {
-    [ "$apt_updated" = 1 ] || as_root apt-get update -qq
+    [ "$apt_updated" = 1 ] || as_root apt-get update -qq ||
+        fail "updating apt's package lists" "" "apt's messages above say why; check the network and /etc/apt/sources.list.d"
     apt_updated=1
 }
 
@@ -41,29 +42,8 @@ install_packages() {
     echo "setup: installing $(echo $missing)"
     apt_update
     # shellcheck disable=SC2086
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
-}
-
-# Adds deb-src entries mirroring the machine's own Debian archive entries.
-enable_sources() {
-    apt-cache showsrc scite 2>/dev/null | grep -q '^Package: scite' && return
-    local list=/etc/apt/sources.list.d/tamrel-templates-src.sources
-    local legacy=/etc/apt/sources.list.d/tamrel-templates-src.list
-    local f
-    : >"$list.tmp"
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] && [ "$f" != "$list" ] && awk -f "$here/derive-deb-src.awk" "$f" >>"$list.tmp"
-    done
-    : >"$legacy.tmp"
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$f" ] && [ "$f" != "$legacy" ] &&
-            sed -n -E 's|^deb[ \t]+(\[[^]]*\][ \t]+)?([^ \t]*/debian/?[ \t].*)$|deb-src \1\2|p' "$f" >>"$legacy.tmp"
-    done
-    for f in "$list" "$legacy"; do
-        if [ -s "$f.tmp" ]; then as_root mv "$f.tmp" "$f"; else rm -f "$f.tmp"; fi
-    done
-    apt_updated=0
-    apt_update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing ||
+        fail "installing $(echo $missing)" "" "apt's messages above say why; fix that and run again"
 }
 
 build_scintilla() {
@@ -72,23 +52,28 @@ build_scintilla() {
     [ -s "$out" ] && return
     local src="$TAMREL_CACHE/scite-src"
     if ! ls "$src"/scite_*.dsc >/dev/null 2>&1; then
-        enable_sources
+        echo "setup: fetching Debian's scite source, which holds Scintilla (once)"
+        private_apt_prepare sources deb-src
         mkdir -p "$src"
-        (cd "$src" && apt-get source --download-only -qq -o APT::Sandbox::User=root scite)
+        (cd "$src" && logged scite-source private_apt sources source --download-only scite) ||
+            fail "downloading Debian's scite source" "$(log_of scite-source)" \
+                "check the network and the machine's apt sources, then run again"
     fi
     local work="$TAMREL_CACHE/scintilla/$arch/build"
-    rm -rf "$work" "$work.log"
+    rm -rf "$work"
     mkdir -p "$work"
     tar -xf "$(ls "$src"/scite_*.orig.tar.* | head -n 1)" -C "$work"
     local win32
     win32=$(find "$work" -type d -path '*scintilla/win32' | head -n 1)
     echo "setup: building Scintilla.dll for $arch"
-    make -s -C "$win32" -j"$(nproc)" \
+    logged "scintilla-$arch" make -s -C "$win32" -j"$(nproc)" \
         CXX="$prefix-g++-posix" CC="$prefix-gcc-posix" AR="$prefix-ar" \
         WINDRES="$prefix-windres" RANLIB="$prefix-ranlib" \
-        CLANG= DEBUG= ../bin/Scintilla.dll >"$work.log" 2>&1 || { cat "$work.log" >&2; exit 1; }
+        CLANG= DEBUG= ../bin/Scintilla.dll ||
+        fail "building Scintilla.dll for $arch" "$(log_of "scintilla-$arch")" \
+            "look at the log; remove $src to fetch the source anew"
     cp "$win32/../bin/Scintilla.dll" "$out"
-    rm -rf "$work" "$work.log"
+    rm -rf "$work"
 }
 
 install_packages
