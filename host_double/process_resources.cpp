@@ -73,6 +73,20 @@ std::size_t privateBytes() {
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                          sizeof counters);
-    // Wine reports PrivateUsage as 0; its PagefileUsage follows the private commit instead.
-    return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    if (counters.PrivateUsage != 0) {
+        return counters.PrivateUsage;
+    }
+    // Wine reports PrivateUsage as 0, and its other counters are the Linux process's, which
+    // under an emulator include the emulator's own translated code. Its map of the Windows
+    // address space is exact: add up the committed private regions.
+    std::size_t committed = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (auto* address = static_cast<const unsigned char*>(nullptr);
+         VirtualQuery(address, &region, sizeof region) == sizeof region;
+         address = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            committed += region.RegionSize;
+        }
+    }
+    return committed;
 }
