@@ -15,4 +15,7 @@ build_dev_tree x64 --target benchmark >/dev/null
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores," \
      "$(free -g | awk '/^Mem:/ {print $2}') GiB; $(. /etc/os-release && echo "$PRETTY_NAME");" \
      "Wine session pinned to one CPU"
-bash "$here/with-wine.sh" bash -c 'for arch in x86 x64; do echo; wine "build/$arch/bin/benchmark.exe"; done'
+for arch in x86 x64; do
+    echo
+    bash "$here/with-wine.sh" "$arch" bash scripts/wine-run.sh "$arch" "build/$arch/bin/benchmark.exe"
+done

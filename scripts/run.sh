@@ -37,13 +37,13 @@ rm -rf "$try" && mkdir -p "$try/TamrelTemplates"
 unzip -q "dist/TamrelTemplates-$TAMREL_VERSION-x86.zip" -d "$try/TamrelTemplates"
 unzip -q "dist/TamrelTemplates-examples-$TAMREL_VERSION.zip" -d "$try"
 windows_path() { echo "Z:${1//\//\\}"; }
-sandbox=(wine build/x86/bin/sandbox.exe
+sandbox=(bash scripts/wine-run.sh x86 build/x86/bin/sandbox.exe
          --plugin "$(windows_path "$try/TamrelTemplates/TamrelTemplates.dll")"
          --templates "$(windows_path "$try/tamrel_templates")")
 
 echo
 if [ "$mode" = window ]; then
-    TAMREL_USE_DISPLAY=1 bash "$here/with-wine.sh" "${sandbox[@]}" --window
+    TAMREL_USE_DISPLAY=1 bash "$here/with-wine.sh" x86 "${sandbox[@]}" --window
 else
-    bash "$here/with-wine.sh" "${sandbox[@]}"
+    bash "$here/with-wine.sh" x86 "${sandbox[@]}"
 fi

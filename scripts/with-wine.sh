@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
-# Runs a command with Wine ready for our test programs: a prefix of the project's own
-# (created on first use), an Xvfb display for real windows and message boxes, one
-# wineserver kept alive for the whole command, and nothing left running afterwards.
+# Runs a command in a Wine session for programs of one architecture: a prefix of the
+# project's own (created on first use), an Xvfb display for real windows and message boxes,
+# one wineserver kept alive for the whole command, and nothing left running afterwards.
+# Inside, scripts/wine-run.sh starts the architecture's programs (CTest does that too).
+#   scripts/with-wine.sh ARCH COMMAND...      ARCH: x86 or x64
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
+source "$here/private-apt.sh"
+source "$here/wine-arch.sh"
 
-export WINEPREFIX="$TAMREL_CACHE/wine-prefix"
+[ $# -ge 2 ] || fail "reading the arguments" "" "call it as: with-wine.sh ARCH COMMAND..."
+arch=$1
+shift
+
+wine_prepare
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers on a new prefix
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers on a new prefix
+export TAMREL_WINE_ARCH=$arch
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "with-wine: creating the Wine prefix (about 20 s, once)"
-    wineboot -i >/dev/null 2>&1
-    # Without a window manager Wine pauses after every closed window unless it manages none.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wineserver -w
+    echo "$script_name: creating the Wine prefix (about 20 s, once)"
+    rm -rf "$WINEPREFIX"
+    wine_command x64
+    create_prefix() {
+        "${wine_words[@]}" wineboot -i &&
+            # Without a window manager Wine pauses after every closed window unless it manages none.
+            "${wine_words[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
+            "$WINELOADER" --version >/dev/null && "$(wine_loader_folder)/wineserver" -w
+    }
+    if ! logged wine-prefix create_prefix; then
+        mv "$WINEPREFIX" "$WINEPREFIX.failed" 2>/dev/null || true
+        fail "creating the Wine prefix $WINEPREFIX" "$(log_of wine-prefix)" \
+            "look at the log; the half-made prefix was moved to $WINEPREFIX.failed; run again to retry"
+    fi
 fi
 
 # TAMREL_USE_DISPLAY=1 uses the caller's own display instead of a virtual one.
 if [ "${TAMREL_IN_XVFB:-}" != 1 ] && [ "${TAMREL_USE_DISPLAY:-}" != 1 ]; then
     # One CPU for the whole Wine session: message round trips between Wine's processes
     # are several times cheaper when they never cross cores.
-    exec env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$@"
+    exec env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$arch" "$@"
 fi
 
-stop_wine() { wineserver -k 2>/dev/null || true; }
+wineserver="$(wine_loader_folder)/wineserver"
+stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap stop_wine EXIT
-wineserver -p
+"$wineserver" -p
 # Start Wine's services now, with their output going nowhere: started later by a test
 # program, they would inherit its output pipe and hold it open.
-wine wineboot >/dev/null 2>&1 </dev/null
+wine_command x64
+"${wine_words[@]}" wineboot >/dev/null 2>&1 </dev/null ||
+    fail "starting Wine's services in $WINEPREFIX" "" \
+        "remove the prefix ($WINEPREFIX) to have it made anew, and run again"
+# One small program of the architecture first, so that a Wine that cannot start its
+# programs says so here rather than as a failed test.
+wine_command "$arch"
+if ! logged "wine-$arch-start" "${wine_words[@]}" cmd /c exit 0 </dev/null; then
+    fail "starting a Windows program for $arch under Wine ($(wine_describe "$arch"))" \
+        "$(log_of "wine-$arch-start")" \
+        "try the other way with TAMREL_WINE32=native or TAMREL_WINE32=emulated; remove $WINEPREFIX to have the prefix made anew"
+fi
+echo "$script_name: $(wine_describe "$arch")"
 "$@"

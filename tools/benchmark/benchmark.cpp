@@ -217,6 +217,18 @@ const char* wineVersion() {
     return version ? version() : "none (Windows)";
 }
 
+// Set by scripts/wine-run.sh when this architecture runs under an instruction-set emulator.
+void noteEmulator() {
+    char emulator[256] = {};
+    if (GetEnvironmentVariableA("TAMREL_WINE_EMULATOR", emulator, sizeof emulator) == 0) {
+        return;
+    }
+    std::printf("Run under an emulator (%s): the absolute times are the emulator's and not\n"
+                "comparable with a native run; each ratio pairs plug-in and bare loop within\n"
+                "this run and still holds.\n\n",
+                emulator);
+}
+
 } // namespace
 
 int main() {
@@ -229,6 +241,7 @@ int main() {
         HostDouble loadingHost;
         std::printf("Tamrel Templates benchmark, %s, Wine %s\n\n",
                     sizeof(void*) == 8 ? "x64" : "x86", wineVersion());
+        noteEmulator();
         std::printf("| measure | result | target | |\n|---|---|---|---|\n");
         measureLoading(loadingHost);
     }

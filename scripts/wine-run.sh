@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts a Windows program of one architecture in the Wine session that
+# scripts/with-wine.sh opened; CTest runs every test program through it.
+#   scripts/wine-run.sh ARCH PROGRAM [ARGUMENTS...]
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/common.sh"
+source "$here/private-apt.sh"
+source "$here/wine-arch.sh"
+
+[ $# -ge 2 ] || fail "reading the arguments" "" "call it as: wine-run.sh ARCH PROGRAM [ARGUMENTS...]"
+[ -n "${TAMREL_WINE_ARCH:-}" ] ||
+    fail "finding a Wine session for $2" "" "run it inside scripts/with-wine.sh, as scripts/test.sh does"
+arch=$1
+shift
+wine_decide
+wine_command "$arch"
+emulator=$(wine_emulator "$arch")
+[ -z "$emulator" ] || export TAMREL_WINE_EMULATOR="$emulator"
+"${wine_words[@]}" "$@"
+status=$?
+# Wine's own codes when a program does not start at all: 53, its file or a library of it
+# was not found; 126 and 127, the loader itself could not be started.
+case $status in
+    53 | 126 | 127)
+        echo "$script_name: $1 did not start under Wine (status $status; $(wine_describe "$arch"))." >&2
+        echo "  Wine's own message, if any, is above. What to do: check that the program and the" >&2
+        echo "  DLLs beside it were built for $arch; try TAMREL_WINE32=native or =emulated." >&2
+        ;;
+esac
+exit "$status"
