@@ -1,12 +1,13 @@
 // The host editor's plug-in interface and its editing component's messages, as far as
 // this plug-in uses them. The records cross the DLL boundary, so their layouts must match
-// the host's ABI exactly; the static_asserts below pin them for both targets.
+// the host's ABI exactly; the static_asserts below pin them for every target.
 #pragma once
 
 #include <windows.h>
 
-#include <cstddef>
-#include <cstdint>
+// The C headers, not <cstddef> and <cstdint>: the plug-in is built without a C++ library.
+#include <stddef.h>
+#include <stdint.h>
 
 // The host's window handles, handed to the plug-in once at load.
 struct NppData {
@@ -41,7 +42,7 @@ struct FuncItem {
 // larger record, of which the plug-in never looks past `code`.
 struct SciNotifyHeader {
     void* hwndFrom;
-    std::uintptr_t idFrom;
+    uintptr_t idFrom;
     unsigned int code;
 };
 
@@ -61,7 +62,7 @@ constexpr unsigned int NPPN_SHUTDOWN = 1009;
 constexpr UINT SCI_SETTEXT = 2181;    // lParam: NUL-terminated narrow text
 constexpr UINT SCI_APPENDTEXT = 2282; // wParam: byte count, lParam: bytes
 
-#if defined(_WIN64)
+#if defined(_WIN64) // x64 and ARM64
 static_assert(sizeof(NppData) == 24, "NppData is three handles");
 static_assert(offsetof(FuncItem, pFunc) == 128, "FuncItem layout");
 static_assert(offsetof(FuncItem, cmdID) == 136, "FuncItem layout");

@@ -4,12 +4,13 @@
 #include "plugin/command_table.h"
 #include "templates/plugin_state.h"
 
-// The plug-in's state is static and needs no set-up or release.
+extern "C" {
+
+// The DLL's entry point itself, with no C runtime in between (see CMakeLists.txt). The
+// plug-in's state is static and needs no set-up or release.
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
     return TRUE;
 }
-
-extern "C" {
 
 void setInfo(NppData handles) {
     hostHandles = handles;

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
-constexpr DWORD kTemplateChunkSize = 4096;
+// Less than a page: a frame of a page or more makes the compiler call the C runtime's stack
+// probe, and the plug-in links no C runtime.
+constexpr DWORD kTemplateChunkSize = 2048;
 
-// A template open for reading. The fixed chunk keeps memory use independent of the
-// template's size.
+// A template open for reading, on the reader's stack. The fixed chunk keeps memory use
+// independent of the template's size.
 struct TemplateReader {
     HANDLE file;
     DWORD chunkLength;

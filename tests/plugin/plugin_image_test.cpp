@@ -89,17 +89,6 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-// Windows' own libraries; a MinGW runtime DLL (libgcc_s_*, libstdc++-6, libwinpthread-1)
-// is not among them and would keep the editor from loading the plug-in.
-bool isSystemLibrary(const std::string& name) {
-    static const char* const kSystem[] = {"kernel32.dll", "user32.dll", "msvcrt.dll",
-                                          "ucrtbase.dll"};
-    std::string lower = lowercase(name);
-    return std::find_if(std::begin(kSystem), std::end(kSystem),
-                        [&](const char* system) { return lower == system; }) != std::end(kSystem) ||
-           lower.rfind("api-ms-win-crt-", 0) == 0;
-}
-
 class PluginImageTest : public ::testing::Test {
   protected:
     PeImage image = readImage(pluginPath());
@@ -108,7 +97,10 @@ class PluginImageTest : public ::testing::Test {
 TEST_F(PluginImageTest, IsADllForTheTestsOwnMachineType) {
     ASSERT_EQ(image.headers->Signature, IMAGE_NT_SIGNATURE);
     EXPECT_TRUE(image.headers->FileHeader.Characteristics & IMAGE_FILE_DLL);
-#if defined(_WIN64)
+#if defined(__aarch64__) || defined(_M_ARM64)
+    EXPECT_EQ(image.headers->FileHeader.Machine, IMAGE_FILE_MACHINE_ARM64);
+    EXPECT_EQ(image.headers->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+#elif defined(_WIN64)
     EXPECT_EQ(image.headers->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     EXPECT_EQ(image.headers->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
 #else
@@ -124,14 +116,17 @@ TEST_F(PluginImageTest, ExportsExactlyTheSixHostFunctions) {
                                                "isUnicode", "messageProc", "setInfo"}));
 }
 
-TEST_F(PluginImageTest, ImportsOnlyWindowsSystemLibraries) {
+// The editor's folder holds no runtime of ours, and the plug-in needs none: no MinGW
+// runtime DLL (libgcc_s_*, libstdc++-6, libwinpthread-1), and no C runtime either.
+TEST_F(PluginImageTest, ImportsOnlyKernel32AndUser32) {
     std::vector<std::string> libraries = importedLibraries(image);
-    EXPECT_FALSE(libraries.empty());
     std::string list;
-    for (const std::string& library : libraries) {
-        EXPECT_TRUE(isSystemLibrary(library)) << library;
+    for (std::string& library : libraries) {
         list += (list.empty() ? "" : ", ") + library;
+        library = lowercase(library);
     }
+    std::sort(libraries.begin(), libraries.end());
+    EXPECT_EQ(libraries, (std::vector<std::string>{"kernel32.dll", "user32.dll"})) << list;
     std::cout << "imports: " << list << "\n";
 }
 

@@ -2,6 +2,7 @@
 #include "insertion_fixture.h"
 
 #include "support/same_bytes.h"
+#include "templates/template_reader.h"
 
 #include <cstdint>
 #include <random>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::size_t kChunk = 4096; // the reader's buffer; CR LF pairs straddle it below
+constexpr std::size_t kChunk = kTemplateChunkSize; // CR LF pairs straddle the reader's buffer below
 
 struct TextCase {
     const char* name;
