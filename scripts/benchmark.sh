@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmarks the plug-in for x86 and x64 under Wine against the real Scintilla and prints
+# Benchmarks the plug-in for x86, x64 and ARM64 under Wine against the real Scintilla and prints
 # one table per architecture (see tools/benchmark/benchmark.cpp). Not part of the tests:
 # it reports figures and targets, it does not pass or fail on them.
 set -euo pipefail
@@ -9,13 +9,16 @@ source "$here/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"
-build_dev_tree x86 --target benchmark >/dev/null
-build_dev_tree x64 --target benchmark >/dev/null
+architectures=("$@")
+[ $# -gt 0 ] || architectures=(x86 x64 arm64)
+for arch in "${architectures[@]}"; do
+    build_dev_tree "$arch" --target benchmark >/dev/null
+done
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores," \
      "$(free -g | awk '/^Mem:/ {print $2}') GiB; $(. /etc/os-release && echo "$PRETTY_NAME");" \
      "Wine session pinned to one CPU"
-for arch in x86 x64; do
+for arch in "${architectures[@]}"; do
     echo
     bash "$here/with-wine.sh" "$arch" bash scripts/wine-run.sh "$arch" "build/$arch/bin/benchmark.exe"
 done

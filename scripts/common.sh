@@ -3,6 +3,8 @@
 TAMREL_CACHE=${TAMREL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tamrel-templates}
 export TAMREL_CACHE
 TAMREL_LOGS="$TAMREL_CACHE/logs"
+# Zig 0.11's C++ toolchain for ARM64 Windows programs (see setup.sh): its wrappers' folder.
+TAMREL_ZIG_BIN="$TAMREL_CACHE/zig-0.11.0/bin"
 
 # The name the scripts' messages start with.
 script_name=$(basename "$0" .sh)
@@ -42,6 +44,10 @@ log_of() {
 build_dev_tree() {
     local arch=$1
     shift
-    cmake --preset "$arch" -DTAMREL_SCINTILLA_DLL="$TAMREL_CACHE/scintilla/$arch/Scintilla.dll" >/dev/null
+    local options=(-DTAMREL_SCINTILLA_DLL="$TAMREL_CACHE/scintilla/$arch/Scintilla.dll")
+    [ "$arch" != arm64 ] || options+=(-DTAMREL_ZIG_BIN="$TAMREL_ZIG_BIN")
+    logged "configure-$arch" cmake --preset "$arch" "${options[@]}" ||
+        fail "configuring the $arch build tree" "$(log_of "configure-$arch")" \
+            "run bash scripts/setup.sh, which makes what the tree needs, or remove build/$arch"
     cmake --build --preset "$arch" "$@"
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Release DLLs for x86 and x64 and writes the release under dist/:
-#   TamrelTemplates-<version>-x86.zip, -x64.zip   TamrelTemplates.dll at the zip's root
-#   TamrelTemplates-<version>-x86.json, -x64.json the entries for the editor's plug-in list
+# Builds the Release DLLs for x86, x64 and ARM64 and writes the release under dist/:
+#   TamrelTemplates-<version>-{x86,x64,arm64}.zip   TamrelTemplates.dll at the zip's root
+#   TamrelTemplates-<version>-{x86,x64,arm64}.json  the entries for the editor's plug-in lists
 #   TamrelTemplates-examples-<version>.zip        example templates, apart from the plug-in
 #   SHA256SUMS
 # Two runs on the same commit give byte-identical files.
@@ -12,6 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
+source "$here/common.sh"
 
 out="$root/dist"
 build="$root/build/release"
@@ -34,11 +35,18 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export TZ=UTC LC_ALL=C
 
+# The toolchains that build the shipped DLLs: MinGW-w64 for x86 and x64, clang 16 for ARM64.
+declare -A toolchains=([x86]=i686-mingw [x64]=x86_64-mingw [arm64]=aarch64-clang)
+architectures=(x86 x64 arm64)
+
 build_dll() {
-    local arch=$1 triple=$2
-    cmake -S "$root" -B "$build/$arch" --toolchain "$root/cmake/toolchain-$triple-mingw.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build/$arch" --target TamrelTemplates -j "$(nproc)" >/dev/null
+    local arch=$1
+    logged "package-$arch" cmake -S "$root" -B "$build/$arch" \
+        --toolchain "$root/cmake/toolchain-${toolchains[$arch]}.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF &&
+        logged "package-$arch" cmake --build "$build/$arch" --target TamrelTemplates -j "$(nproc)" ||
+        fail "building the $arch DLL" "$(log_of "package-$arch")" \
+            "run bash scripts/setup.sh, which installs the toolchains, or remove $build/$arch"
 }
 
 # A zip with fixed times, fixed order and no host-specific attributes.
@@ -74,15 +82,16 @@ write_entry() {
     } >"$out/TamrelTemplates-$TAMREL_VERSION-$arch.json"
 }
 
-build_dll x86 i686
-build_dll x64 x86_64
+for arch in "${architectures[@]}"; do
+    build_dll "$arch"
+done
 # shellcheck source=/dev/null
 source "$build/x86/release-info.env"
 [ -n "$download_base" ] || download_base="$TAMREL_HOMEPAGE/releases/$TAMREL_VERSION"
 
 stage="$build/stage"
 zips=()
-for arch in x86 x64; do
+for arch in "${architectures[@]}"; do
     rm -rf "$stage" && mkdir -p "$stage"
     cp "$build/$arch/bin/TamrelTemplates.dll" "$stage/"
     zip="TamrelTemplates-$TAMREL_VERSION-$arch.zip"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds the plug-in and its tests
-# for x86 and x64, and runs every test under Wine against the real Scintilla, each
-# architecture in its own Wine session (see scripts/wine-arch.sh for how x86 runs here).
+# for x86, x64 and ARM64, and runs every test under Wine against the real Scintilla, each
+# architecture in its own Wine session (scripts/wine-arch.sh says how each runs here).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -9,8 +9,18 @@ source "$here/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"
-build_dev_tree x86
-build_dev_tree x64
-for arch in x86 x64; do
-    bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900
+architectures=(x86 x64 arm64)
+for arch in "${architectures[@]}"; do
+    build_dev_tree "$arch"
 done
+# Every architecture runs even when one fails; the summary says which did.
+failed=()
+for arch in "${architectures[@]}"; do
+    bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")
+done
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+    fail "the tests of ${failed[*]}" "" \
+        "CTest's output above names each failing test; rerun one architecture with: bash scripts/with-wine.sh ARCH ctest --preset ARCH"
+fi
+echo "test: every test passed on ${architectures[*]}"

@@ -1,29 +1,38 @@
 # How Wine runs each architecture's programs on this machine. Every script that starts Wine
 # asks here; nothing else decides.
 #
-#   x86  Debian's 32-bit Wine loader: natively where the kernel runs 32-bit programs, else
-#        under qemu's user-mode i386 emulator. The emulator comes from the backports suite of
-#        the machine's own Debian archive and is kept in the cache; nothing is installed or
-#        registered on the machine. Wine starts every process of a kind as
-#        `<its folder>/wine-preloader <its folder>/wine ARGS`, so a folder holding copies of
-#        the loaders and a `wine-preloader` that runs the emulator routes each 32-bit
-#        process, children included, through it.
-#   x64  Debian's 64-bit loader, called directly: Debian's `wine` command always takes the
-#        32-bit loader when it is installed.
+#   x86    Debian's 32-bit Wine loader: natively where the kernel runs 32-bit programs, else
+#          under qemu's user-mode i386 emulator. Wine starts every process of a kind as
+#          `<its folder>/wine-preloader <its folder>/wine ARGS`, so a folder holding copies of
+#          the loaders and a `wine-preloader` that runs the emulator routes each 32-bit
+#          process, children included, through it; nothing is installed or registered.
+#   x64    Debian's 64-bit loader, called directly: Debian's `wine` command always takes the
+#          32-bit loader when it is installed. x86 and x64 share one Wine prefix.
+#   arm64  Debian's arm64 Wine, unpacked from its packages into a root in the cache (it
+#          cannot be installed beside the amd64 one), under qemu's user-mode aarch64
+#          emulator with that root as its library prefix. Wine re-executes itself for every
+#          process, so this needs a binfmt_misc handler for aarch64 programs, registered when
+#          there is none: it captures only aarch64 programs, which nothing else on an x86
+#          machine runs. A prefix of its own, with a drive T: for the project's folder: the
+#          emulator's library prefix also answers for / itself, so drive Z: finds nothing.
 #
+# The emulators come from the backports suite of the machine's own Debian archive (qemu 10).
 # TAMREL_WINE32=native or TAMREL_WINE32=emulated forces a way for x86; unset, the emulator is
 # taken only where the 32-bit loader fails with "Exec format error".
 #
 # Source after common.sh and private-apt.sh. Then:
-#   wine_decide           settles TAMREL_WINE32 (exported, so children ask no more)
-#   wine_prepare          makes the chosen way ready (cached) and sets WINEPREFIX, WINELOADER
-#   wine_command ARCH     sets the array wine_words: what starts a program of ARCH
-#   wine_emulator ARCH    prints the emulator's name and version, or nothing for native runs
-#   wine_describe ARCH    prints one line for people: how programs of ARCH run here
+#   wine_prepare ARCH        makes ARCH's way ready (cached) and exports WINEPREFIX, WINELOADER
+#                            and what the emulator needs; sets wine_server
+#   wine_command ARCH        sets the array wine_words: what starts a program of ARCH
+#   wine_windows_path ARCH P prints the Windows path of the file or folder P for ARCH's programs
+#   wine_emulator ARCH       prints the emulator's name and version, or nothing for native runs
+#   wine_describe ARCH       prints one line for people: how programs of ARCH run here
 
 wine_bin=/usr/lib/wine
 wine_emulated_root="$TAMREL_CACHE/wine-emulated"
+wine_arm64_root="$TAMREL_CACHE/wine-arm64"
 wine_emulators="$TAMREL_CACHE/emulators"
+wine_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 wine_decide() {
     case "${TAMREL_WINE32:-}" in
@@ -48,20 +57,22 @@ wine_decide() {
     export TAMREL_WINE32
 }
 
-# The folder whose loaders start Wine's processes.
+# The folder whose loaders start ARCH's Wine processes.
 wine_loader_folder() {
-    if [ "$TAMREL_WINE32" = emulated ]; then
+    if [ "$1" = arm64 ]; then
+        echo "$wine_arm64_root/usr/lib/wine"
+    elif [ "$TAMREL_WINE32" = emulated ]; then
         echo "$wine_emulated_root/lib/wine"
     else
         echo "$wine_bin"
     fi
 }
 
-# Unpacks one emulator binary from the backports suite's qemu-user into the cache.
-wine_fetch_emulator() {
-    local name=$1
-    [ -x "$wine_emulators/$name" ] && return
-    echo "$script_name: fetching qemu's $name from the backports suite (once)"
+# Unpacks qemu's user-mode emulators for i386 and aarch64 from the backports suite's
+# qemu-user into the cache.
+wine_fetch_emulators() {
+    [ -x "$wine_emulators/qemu-i386" ] && [ -x "$wine_emulators/qemu-aarch64" ] && return
+    echo "$script_name: fetching qemu's user-mode emulators from the backports suite (once)"
     local codename
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     private_apt_prepare backports deb "$codename-backports"
@@ -71,12 +82,15 @@ wine_fetch_emulator() {
         fail "downloading qemu-user from $codename-backports" "$(log_of qemu-download)" \
             "check the network and that the machine's Debian archive serves $codename-backports"
     dpkg-deb -x "$download"/qemu-user_*.deb "$download/root"
-    cp "$download/root/usr/bin/$name" "$wine_emulators/$name.new"
-    mv "$wine_emulators/$name.new" "$wine_emulators/$name"
+    local name
+    for name in qemu-i386 qemu-aarch64; do
+        cp "$download/root/usr/bin/$name" "$wine_emulators/$name.new"
+        mv "$wine_emulators/$name.new" "$wine_emulators/$name"
+    done
     rm -rf "$download"
 }
 
-# The folder of the emulated way, made anew each time so that it follows Wine's updates.
+# The folder of the emulated x86 way, made anew each time so that it follows Wine's updates.
 wine_make_emulated_root() {
     local lib="$wine_emulated_root/lib"
     rm -rf "$wine_emulated_root"
@@ -92,25 +106,92 @@ wine_make_emulated_root() {
     chmod +x "$lib/wine/wine-preloader"
 }
 
-wine_prepare() {
-    wine_decide
-    if [ "$TAMREL_WINE32" = emulated ]; then
-        wine_fetch_emulator qemu-i386
-        wine_make_emulated_root
-        local loader="$wine_emulated_root/lib/wine"
-        logged wine32-emulated "$loader/wine-preloader" "$loader/wine" --version ||
-            fail "running Wine's 32-bit loader under the i386 emulator" "$(log_of wine32-emulated)" \
-                "this machine runs 32-bit programs neither natively nor through qemu-i386; x86 cannot be tested here"
+# Debian's arm64 Wine with everything it needs, unpacked into a root of its own.
+wine_make_arm64_root() {
+    [ -f "$wine_arm64_root/.complete" ] && return
+    echo "$script_name: fetching Debian's arm64 Wine into the cache (once, about 70 MB)"
+    private_apt_prepare arm64 deb "" arm64
+    local archives
+    archives="$(private_apt_dir arm64)/cache/archives"
+    logged wine-arm64-download private_apt arm64 install --download-only --no-install-recommends \
+        wine64 libwine ||
+        fail "downloading Debian's arm64 Wine packages" "$(log_of wine-arm64-download)" \
+            "check the network and that the machine's Debian archive serves arm64 packages"
+    rm -rf "$wine_arm64_root" && mkdir -p "$wine_arm64_root"
+    local package
+    for package in "$archives"/*.deb; do
+        dpkg-deb -x "$package" "$wine_arm64_root"
+    done
+    rm -f "$archives"/*.deb
+    # The root's wineserver command would start the machine's amd64 server, which serves no
+    # arm64 processes: start the root's own under the emulator.
+    printf '#!/bin/sh\nexec "%s" -L "%s" "%s/usr/lib/wine/wineserver64" -p0 "$@"\n' \
+        "$wine_emulators/qemu-aarch64" "$wine_arm64_root" "$wine_arm64_root" \
+        >"$wine_arm64_root/usr/lib/wine/wineserver"
+    chmod +x "$wine_arm64_root/usr/lib/wine/wineserver"
+    touch "$wine_arm64_root/.complete"
+}
+
+# The magic and mask of aarch64 ELF programs, as qemu's own binfmt configuration has them.
+wine_aarch64_magic='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
+wine_aarch64_mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
+wine_register_aarch64() {
+    local binfmt=/proc/sys/fs/binfmt_misc
+    if [ ! -e "$binfmt/register" ]; then
+        mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
+            fail "mounting binfmt_misc for aarch64 programs" "" "run as root, on a kernel with binfmt_misc"
     fi
-    export WINEPREFIX="$TAMREL_CACHE/wine-prefix"
+    # Any enabled handler for aarch64 programs will do.
+    local handler
+    for handler in "$binfmt"/*; do
+        if grep -qx enabled "$handler" 2>/dev/null &&
+            grep -q '^magic 7f454c460201010000000000000000000200b700' "$handler"; then
+            return
+        fi
+    done
+    printf ':tamrel-aarch64:M::%s:%s:%s:F\n' "$wine_aarch64_magic" "$wine_aarch64_mask" \
+        "$wine_emulators/qemu-aarch64" >"$binfmt/register" 2>/dev/null ||
+        fail "registering a binfmt_misc handler for aarch64 programs" "" "run as root"
+}
+
+wine_prepare() {
+    local arch=$1
+    wine_decide
+    case "$arch" in
+        x86 | x64)
+            if [ "$TAMREL_WINE32" = emulated ]; then
+                wine_fetch_emulators
+                wine_make_emulated_root
+                local loader="$wine_emulated_root/lib/wine"
+                logged wine32-emulated "$loader/wine-preloader" "$loader/wine" --version ||
+                    fail "running Wine's 32-bit loader under the i386 emulator" \
+                        "$(log_of wine32-emulated)" \
+                        "this machine runs 32-bit programs neither natively nor through qemu-i386; x86 cannot be tested here"
+            fi
+            export WINEPREFIX="$TAMREL_CACHE/wine-prefix"
+            ;;
+        arm64)
+            wine_fetch_emulators
+            wine_make_arm64_root
+            wine_register_aarch64
+            export QEMU_LD_PREFIX="$wine_arm64_root"
+            logged wine-arm64 "$(wine_loader_folder arm64)/wine64" --version ||
+                fail "running Debian's arm64 Wine under the aarch64 emulator" "$(log_of wine-arm64)" \
+                    "remove $wine_arm64_root to fetch it anew; check that binfmt_misc has an aarch64 handler (ls /proc/sys/fs/binfmt_misc)"
+            export WINEPREFIX="$TAMREL_CACHE/wine-prefix-arm64"
+            ;;
+        *) fail "choosing a Wine for architecture '$arch'" "" "use x86, x64 or arm64" ;;
+    esac
     export WINELOADER
-    WINELOADER="$(wine_loader_folder)/wine64"
+    WINELOADER="$(wine_loader_folder "$arch")/wine64"
+    wine_server="$(wine_loader_folder "$arch")/wineserver"
 }
 
 wine_command() {
-    local arch=$1 folder
-    folder=$(wine_loader_folder)
-    case "$arch" in
+    local folder
+    folder=$(wine_loader_folder "$1")
+    case "$1" in
         x86)
             if [ "$TAMREL_WINE32" = emulated ]; then
                 wine_words=("$folder/wine-preloader" "$folder/wine")
@@ -118,15 +199,36 @@ wine_command() {
                 wine_words=("$folder/wine")
             fi
             ;;
-        x64) wine_words=("$folder/wine64") ;;
-        *) fail "choosing a Wine for architecture '$arch'" "" "use x86 or x64" ;;
+        x64 | arm64) wine_words=("$folder/wine64") ;;
+        *) fail "choosing a Wine for architecture '$1'" "" "use x86, x64 or arm64" ;;
     esac
 }
 
-wine_emulator() {
-    if [ "$1" = x86 ] && [ "$TAMREL_WINE32" = emulated ]; then
-        "$wine_emulators/qemu-i386" --version | sed -n '1s/ version / /p'
+# Gives an arm64 prefix its drive T: for the project's folder (see above).
+wine_map_project_drive() {
+    ln -sfn "$wine_project" "$WINEPREFIX/dosdevices/t:"
+}
+
+wine_windows_path() {
+    local arch=$1 path
+    path=$(realpath -m "$2")
+    if [ "$arch" = arm64 ]; then
+        case "$path" in
+            "$wine_project"/*) path="T:/${path#"$wine_project"/}" ;;
+            *) fail "finding $path on drive T:" "" "keep the files an arm64 program opens inside $wine_project" ;;
+        esac
+    else
+        path="Z:$path"
     fi
+    echo "${path//\//\\}"
+}
+
+wine_emulator() {
+    case "$1" in
+        x86) [ "$TAMREL_WINE32" = emulated ] && "$wine_emulators/qemu-i386" --version | sed -n '1s/ version / /p' ;;
+        arm64) "$wine_emulators/qemu-aarch64" --version | sed -n '1s/ version / /p' ;;
+    esac
+    return 0
 }
 
 wine_describe() {
@@ -141,5 +243,6 @@ wine_describe() {
             fi
             ;;
         x64) echo "x64 runs natively (64-bit loader)" ;;
+        arm64) echo "arm64 runs Debian's arm64 Wine under the emulator $emulator" ;;
     esac
 }

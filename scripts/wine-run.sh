@@ -13,6 +13,11 @@ source "$here/wine-arch.sh"
     fail "finding a Wine session for $2" "" "run it inside scripts/with-wine.sh, as scripts/test.sh does"
 arch=$1
 shift
+# x86 and x64 share a prefix and so a session; arm64 has its own.
+prefix_of() { if [ "$1" = arm64 ]; then echo arm64; else echo windows; fi; }
+[ "$(prefix_of "$arch")" = "$(prefix_of "$TAMREL_WINE_ARCH")" ] ||
+    fail "starting an $arch program in the $TAMREL_WINE_ARCH session" "" \
+        "run it inside scripts/with-wine.sh $arch"
 wine_decide
 wine_command "$arch"
 emulator=$(wine_emulator "$arch")

@@ -3,7 +3,7 @@
 # project's own (created on first use), an Xvfb display for real windows and message boxes,
 # one wineserver kept alive for the whole command, and nothing left running afterwards.
 # Inside, scripts/wine-run.sh starts the architecture's programs (CTest does that too).
-#   scripts/with-wine.sh ARCH COMMAND...      ARCH: x86 or x64
+#   scripts/with-wine.sh ARCH COMMAND...      ARCH: x86, x64 or arm64
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
@@ -14,20 +14,24 @@ source "$here/wine-arch.sh"
 arch=$1
 shift
 
-wine_prepare
+wine_prepare "$arch"
+# The prefix's own kind of program sets it up and runs its services: x64 for the prefix that
+# x86 and x64 share, arm64 for its own.
+prefix_arch=x64
+[ "$arch" != arm64 ] || prefix_arch=arm64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers on a new prefix
 export TAMREL_WINE_ARCH=$arch
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "$script_name: creating the Wine prefix (about 20 s, once)"
+    echo "$script_name: creating the Wine prefix for $arch (about 20 s, once)"
     rm -rf "$WINEPREFIX"
-    wine_command x64
+    wine_command "$prefix_arch"
     create_prefix() {
         "${wine_words[@]}" wineboot -i &&
             # Without a window manager Wine pauses after every closed window unless it manages none.
             "${wine_words[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
-            "$WINELOADER" --version >/dev/null && "$(wine_loader_folder)/wineserver" -w
+            "$wine_server" -w
     }
     if ! logged wine-prefix create_prefix; then
         mv "$WINEPREFIX" "$WINEPREFIX.failed" 2>/dev/null || true
@@ -43,13 +47,13 @@ if [ "${TAMREL_IN_XVFB:-}" != 1 ] && [ "${TAMREL_USE_DISPLAY:-}" != 1 ]; then
     exec env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$arch" "$@"
 fi
 
-wineserver="$(wine_loader_folder)/wineserver"
-stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+[ "$arch" != arm64 ] || wine_map_project_drive
+stop_wine() { "$wine_server" -k 2>/dev/null || true; }
 trap stop_wine EXIT
-"$wineserver" -p
+"$wine_server" -p
 # Start Wine's services now, with their output going nowhere: started later by a test
 # program, they would inherit its output pipe and hold it open.
-wine_command x64
+wine_command "$prefix_arch"
 "${wine_words[@]}" wineboot >/dev/null 2>&1 </dev/null ||
     fail "starting Wine's services in $WINEPREFIX" "" \
         "remove the prefix ($WINEPREFIX) to have it made anew, and run again"
@@ -57,9 +61,10 @@ wine_command x64
 # programs says so here rather than as a failed test.
 wine_command "$arch"
 if ! logged "wine-$arch-start" "${wine_words[@]}" cmd /c exit 0 </dev/null; then
+    todo="remove $WINEPREFIX to have the prefix made anew"
+    [ "$arch" != x86 ] || todo="try the other way with TAMREL_WINE32=native or =emulated; or $todo"
     fail "starting a Windows program for $arch under Wine ($(wine_describe "$arch"))" \
-        "$(log_of "wine-$arch-start")" \
-        "try the other way with TAMREL_WINE32=native or TAMREL_WINE32=emulated; remove $WINEPREFIX to have the prefix made anew"
+        "$(log_of "wine-$arch-start")" "$todo"
 fi
 echo "$script_name: $(wine_describe "$arch")"
 "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release packages against the real files: two clean builds of this commit give
-# byte-identical DLLs and zips, each plug-in zip holds exactly TamrelTemplates.dll for its
-# machine type, the examples sit in their own archive, and each plug-in list entry names
-# the zip's real SHA-256 and the project's version.
+# byte-identical DLLs and zips for x86, x64 and ARM64, each plug-in zip holds exactly
+# TamrelTemplates.dll for its machine type, the examples sit in their own archive, and each
+# plug-in list entry names the zip's real SHA-256 and the project's version.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
@@ -33,12 +33,15 @@ source "$work/build-first/x86/release-info.env"
 dist="$work/first"
 
 same_release() {
-    diff -r "$work/first" "$work/second" >/dev/null &&
-        cmp -s "$work/build-first/x86/bin/TamrelTemplates.dll" "$work/build-second/x86/bin/TamrelTemplates.dll" &&
-        cmp -s "$work/build-first/x64/bin/TamrelTemplates.dll" "$work/build-second/x64/bin/TamrelTemplates.dll"
+    local arch
+    diff -r "$work/first" "$work/second" >/dev/null || return 1
+    for arch in x86 x64 arm64; do
+        cmp -s "$work/build-first/$arch/bin/TamrelTemplates.dll" \
+            "$work/build-second/$arch/bin/TamrelTemplates.dll" || return 1
+    done
 }
 
-# The PE machine field: 14c for x86, 8664 for x64.
+# The PE machine field: 14c for x86, 8664 for x64, aa64 for ARM64.
 machine_of() {
     local pe
     pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
@@ -89,9 +92,11 @@ checksums() {
 check "two clean builds are byte-identical" same_release
 check "x86 zip holds only the x86 DLL" plugin_zip_layout x86 014c
 check "x64 zip holds only the x64 DLL" plugin_zip_layout x64 8664
+check "arm64 zip holds only the ARM64 DLL" plugin_zip_layout arm64 aa64
 check "example templates ship apart" examples_apart
 check "x86 list entry names the zip and version" list_entry x86
 check "x64 list entry names the zip and version" list_entry x64
+check "arm64 list entry names the zip and version" list_entry arm64
 check "list version pads to the DLL's FILEVERSION" version_padding
 check "SHA256SUMS matches the zips" checksums
 echo "$passed passed, $failed failed"

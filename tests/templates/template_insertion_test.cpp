@@ -175,17 +175,25 @@ TEST_F(TemplateInsertionTest, OtherProgramsMayWriteTheTemplateWhileItIsRead) {
     EXPECT_TRUE(templateIsClosed("weapon.c"));
 }
 
+// The folder beside this program that holds a template whose reads fail, made by the
+// Linux build tree; empty when there is none.
+std::string readErrorFixture() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    folder = folder.substr(0, folder.rfind('\\')) + "\\fixtures\\read-error";
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    bool present = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return present ? folder : std::string();
+}
+
 // A read that fails after the template was opened is reported, not passed off as a
 // complete template; the document the host already made stays as it is.
 TEST_F(TemplateInsertionTest, ReadErrorAfterOpeningShowsTheBox) {
-#ifdef TAMREL_READ_ERROR_FIXTURE
-    if (!runningUnderWine()) {
+    if (!runningUnderWine() || readErrorFixture().empty()) {
         GTEST_SKIP() << "the failing template is a Linux fixture read through Wine";
     }
-    ASSERT_TRUE(SetCurrentDirectoryA(TAMREL_READ_ERROR_FIXTURE));
-#else
-    GTEST_SKIP() << "this build has no failing template; it is made in Linux build trees";
-#endif
+    ASSERT_TRUE(SetCurrentDirectoryA(readErrorFixture().c_str()));
 
     std::vector<CaughtMessageBox> boxes = runCommand(kRoom);
 

@@ -20,12 +20,20 @@
 
 namespace {
 
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr const char* kArchitecture = "arm64";
+#elif defined(_WIN64)
+constexpr const char* kArchitecture = "x64";
+#else
+constexpr const char* kArchitecture = "x86";
+#endif
+
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
 constexpr double kRatioTarget = 1.05;
 constexpr std::size_t kMemoryTarget = 64 * kKiB;
 constexpr double kLoadTargetMs = 1.0;
-constexpr std::size_t kSizeTarget = 100 * kKiB;
+constexpr std::size_t kSizeTarget = 8 * kKiB; // with its version resource; no runtime linked
 
 double nowSeconds() {
     static LARGE_INTEGER frequency = [] {
@@ -206,8 +214,8 @@ void measureSize() {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     GetFileAttributesExW(pluginPath().c_str(), GetFileExInfoStandard, &data);
     std::size_t size = data.nFileSizeLow;
-    std::printf("| TamrelTemplates.dll on disk | %zu bytes (%.1f KiB) | < %zu KiB | %s |\n", size,
-                static_cast<double>(size) / kKiB, kSizeTarget / kKiB, verdict(size < kSizeTarget));
+    std::printf("| TamrelTemplates.dll on disk | %zu bytes (%.1f KiB) | <= %zu KiB | %s |\n", size,
+                static_cast<double>(size) / kKiB, kSizeTarget / kKiB, verdict(size <= kSizeTarget));
 }
 
 const char* wineVersion() {
@@ -223,9 +231,9 @@ void noteEmulator() {
     if (GetEnvironmentVariableA("TAMREL_WINE_EMULATOR", emulator, sizeof emulator) == 0) {
         return;
     }
-    std::printf("Run under an emulator (%s): the absolute times are the emulator's and not\n"
-                "comparable with a native run; each ratio pairs plug-in and bare loop within\n"
-                "this run and still holds.\n\n",
+    std::printf("Run under an emulator: %s.\n"
+                "The absolute times are the emulator's, not comparable with a native run; each\n"
+                "ratio pairs plug-in and bare loop within this run and still holds.\n\n",
                 emulator);
 }
 
@@ -239,8 +247,7 @@ int main() {
     ScratchDirectory scratch;
     {
         HostDouble loadingHost;
-        std::printf("Tamrel Templates benchmark, %s, Wine %s\n\n",
-                    sizeof(void*) == 8 ? "x64" : "x86", wineVersion());
+        std::printf("Tamrel Templates benchmark, %s, Wine %s\n\n", kArchitecture, wineVersion());
         noteEmulator();
         std::printf("| measure | result | target | |\n|---|---|---|---|\n");
         measureLoading(loadingHost);
