@@ -23,6 +23,8 @@
 # Source after common.sh and private-apt.sh. Then:
 #   wine_prepare ARCH        makes ARCH's way ready (cached) and exports WINEPREFIX, WINELOADER
 #                            and what the emulator needs; sets wine_server
+#   wine_prefix_arch ARCH    prints the architecture whose programs set up and serve ARCH's
+#                            prefix: x64 for the prefix x86 and x64 share, arm64 for its own
 #   wine_command ARCH        sets the array wine_words: what starts a program of ARCH
 #   wine_windows_path ARCH P prints the Windows path of the file or folder P for ARCH's programs
 #   wine_emulator ARCH       prints the emulator's name and version, or nothing for native runs
@@ -186,6 +188,10 @@ wine_prepare() {
     export WINELOADER
     WINELOADER="$(wine_loader_folder "$arch")/wine64"
     wine_server="$(wine_loader_folder "$arch")/wineserver"
+}
+
+wine_prefix_arch() {
+    if [ "$1" = arm64 ]; then echo arm64; else echo x64; fi
 }
 
 wine_command() {

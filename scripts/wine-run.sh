@@ -14,8 +14,7 @@ source "$here/wine-arch.sh"
 arch=$1
 shift
 # x86 and x64 share a prefix and so a session; arm64 has its own.
-prefix_of() { if [ "$1" = arm64 ]; then echo arm64; else echo windows; fi; }
-[ "$(prefix_of "$arch")" = "$(prefix_of "$TAMREL_WINE_ARCH")" ] ||
+[ "$(wine_prefix_arch "$arch")" = "$(wine_prefix_arch "$TAMREL_WINE_ARCH")" ] ||
     fail "starting an $arch program in the $TAMREL_WINE_ARCH session" "" \
         "run it inside scripts/with-wine.sh $arch"
 wine_decide
@@ -30,7 +29,7 @@ case $status in
     53 | 126 | 127)
         echo "$script_name: $1 did not start under Wine (status $status; $(wine_describe "$arch"))." >&2
         echo "  Wine's own message, if any, is above. What to do: check that the program and the" >&2
-        echo "  DLLs beside it were built for $arch; try TAMREL_WINE32=native or =emulated." >&2
+        echo "  DLLs beside it exist and were built for $arch." >&2
         ;;
 esac
 exit "$status"

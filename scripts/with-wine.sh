@@ -15,10 +15,7 @@ arch=$1
 shift
 
 wine_prepare "$arch"
-# The prefix's own kind of program sets it up and runs its services: x64 for the prefix that
-# x86 and x64 share, arm64 for its own.
-prefix_arch=x64
-[ "$arch" != arm64 ] || prefix_arch=arm64
+prefix_arch=$(wine_prefix_arch "$arch")
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers on a new prefix
 export TAMREL_WINE_ARCH=$arch
