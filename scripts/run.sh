@@ -9,7 +9,6 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 source "$here/common.sh"
-source "$here/private-apt.sh"
 source "$here/wine-arch.sh"
 cd "$root"
 

@@ -20,7 +20,7 @@
 # TAMREL_WINE32=native or TAMREL_WINE32=emulated forces a way for x86; unset, the emulator is
 # taken only where the 32-bit loader fails with "Exec format error".
 #
-# Source after common.sh and private-apt.sh. Then:
+# Source after common.sh. Then:
 #   wine_prepare ARCH        makes ARCH's way ready (cached) and exports WINEPREFIX, WINELOADER
 #                            and what the emulator needs; sets wine_server
 #   wine_prefix_arch ARCH    prints the architecture whose programs set up and serve ARCH's
@@ -29,6 +29,8 @@
 #   wine_windows_path ARCH P prints the Windows path of the file or folder P for ARCH's programs
 #   wine_emulator ARCH       prints the emulator's name and version, or nothing for native runs
 #   wine_describe ARCH       prints one line for people: how programs of ARCH run here
+
+source "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
 
 wine_bin=/usr/lib/wine
 wine_emulated_root="$TAMREL_CACHE/wine-emulated"

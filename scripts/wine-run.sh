@@ -5,7 +5,6 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
-source "$here/private-apt.sh"
 source "$here/wine-arch.sh"
 
 [ $# -ge 2 ] || fail "reading the arguments" "" "call it as: wine-run.sh ARCH PROGRAM [ARGUMENTS...]"

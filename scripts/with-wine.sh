@@ -7,7 +7,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
-source "$here/private-apt.sh"
 source "$here/wine-arch.sh"
 
 [ $# -ge 2 ] || fail "reading the arguments" "" "call it as: with-wine.sh ARCH COMMAND..."
