@@ -10,7 +10,7 @@ cd "$root"
 
 bash "$here/setup.sh"
 architectures=("$@")
-[ $# -gt 0 ] || architectures=(x86 x64 arm64)
+[ $# -gt 0 ] || architectures=("${tamrel_architectures[@]}")
 for arch in "${architectures[@]}"; do
     build_dev_tree "$arch" --target benchmark >/dev/null
 done

@@ -3,8 +3,12 @@
 TAMREL_CACHE=${TAMREL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tamrel-templates}
 export TAMREL_CACHE
 TAMREL_LOGS="$TAMREL_CACHE/logs"
-# Zig 0.11's C++ toolchain for ARM64 Windows programs (see setup.sh): its wrappers' folder.
-TAMREL_ZIG_BIN="$TAMREL_CACHE/zig-0.11.0/bin"
+# Zig 0.11's C++ toolchain for ARM64 Windows programs (see setup.sh), and its wrappers.
+TAMREL_ZIG="$TAMREL_CACHE/zig-0.11.0"
+TAMREL_ZIG_BIN="$TAMREL_ZIG/bin"
+
+# Every architecture the editor ships, and so every one the release and the tests cover.
+tamrel_architectures=(x86 x64 arm64)
 
 # The name the scripts' messages start with.
 script_name=$(basename "$0" .sh)

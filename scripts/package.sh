@@ -37,14 +37,17 @@ export TZ=UTC LC_ALL=C
 
 # The toolchains that build the shipped DLLs: MinGW-w64 for x86 and x64, clang 16 for ARM64.
 declare -A toolchains=([x86]=i686-mingw [x64]=x86_64-mingw [arm64]=aarch64-clang)
-architectures=(x86 x64 arm64)
+
+configure_and_build() {
+    local arch=$1
+    cmake -S "$root" -B "$build/$arch" --toolchain "$root/cmake/toolchain-${toolchains[$arch]}.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF &&
+        cmake --build "$build/$arch" --target TamrelTemplates -j "$(nproc)"
+}
 
 build_dll() {
     local arch=$1
-    logged "package-$arch" cmake -S "$root" -B "$build/$arch" \
-        --toolchain "$root/cmake/toolchain-${toolchains[$arch]}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF &&
-        logged "package-$arch" cmake --build "$build/$arch" --target TamrelTemplates -j "$(nproc)" ||
+    logged "package-$arch" configure_and_build "$arch" ||
         fail "building the $arch DLL" "$(log_of "package-$arch")" \
             "run bash scripts/setup.sh, which installs the toolchains, or remove $build/$arch"
 }
@@ -82,7 +85,7 @@ write_entry() {
     } >"$out/TamrelTemplates-$TAMREL_VERSION-$arch.json"
 }
 
-for arch in "${architectures[@]}"; do
+for arch in "${tamrel_architectures[@]}"; do
     build_dll "$arch"
 done
 # shellcheck source=/dev/null
@@ -91,7 +94,7 @@ source "$build/x86/release-info.env"
 
 stage="$build/stage"
 zips=()
-for arch in "${architectures[@]}"; do
+for arch in "${tamrel_architectures[@]}"; do
     rm -rf "$stage" && mkdir -p "$stage"
     cp "$build/$arch/bin/TamrelTemplates.dll" "$stage/"
     zip="TamrelTemplates-$TAMREL_VERSION-$arch.zip"

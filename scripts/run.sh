@@ -29,7 +29,7 @@ if [ "$mode" = auto ]; then
     [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && mode=window
 fi
 if [ ${#architectures[@]} -eq 0 ]; then
-    architectures=(x86 x64 arm64)
+    architectures=("${tamrel_architectures[@]}")
     [ "$mode" = headless ] || architectures=(x86)
 fi
 

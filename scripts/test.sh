@@ -9,13 +9,12 @@ source "$here/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"
-architectures=(x86 x64 arm64)
-for arch in "${architectures[@]}"; do
+for arch in "${tamrel_architectures[@]}"; do
     build_dev_tree "$arch"
 done
 # Every architecture runs even when one fails; the summary says which did.
 failed=()
-for arch in "${architectures[@]}"; do
+for arch in "${tamrel_architectures[@]}"; do
     bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")
 done
 echo
@@ -23,4 +22,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     fail "the tests of ${failed[*]}" "" \
         "CTest's output above names each failing test; rerun one architecture with: bash scripts/with-wine.sh ARCH ctest --preset ARCH"
 fi
-echo "test: every test passed on ${architectures[*]}"
+echo "test: every test passed on ${tamrel_architectures[*]}"
