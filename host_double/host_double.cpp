@@ -126,6 +126,21 @@ void HostDouble::setCurrentView(int view) {
     currentView_ = view;
 }
 
+void HostDouble::answerCurrentViewWith(int answer) {
+    viewAnswer_ = answer;
+}
+
+bool HostDouble::activate() {
+    // A window must be visible to become active; tests keep it off screen.
+    if (!IsWindowVisible(window_)) {
+        SetWindowPos(window_, nullptr, -2000, -2000, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    }
+    SetForegroundWindow(window_);
+    SetActiveWindow(window_);
+    return GetActiveWindow() == window_ && GetForegroundWindow() == window_;
+}
+
 void HostDouble::setRecording(bool on) {
     recording_ = on;
 }
@@ -208,12 +223,14 @@ LRESULT HostDouble::hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         record({MessageTarget::host, message, wParam, lParam, {}});
         return TRUE;
-    case NPPM_GETCURRENTSCINTILLA:
-        if (currentView_ != kViewUnknown) {
-            *reinterpret_cast<int*>(lParam) = currentView_;
+    case NPPM_GETCURRENTSCINTILLA: {
+        int answer = viewAnswer_.value_or(currentView_);
+        if (answer != kViewUnknown) {
+            *reinterpret_cast<int*>(lParam) = answer;
         }
         record({MessageTarget::host, message, wParam, lParam, {}});
         return TRUE;
+    }
     case WM_SIZE: {
         int width = LOWORD(lParam);
         int height = HIWORD(lParam);

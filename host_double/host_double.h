@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ class HostDouble {
     // What NPPM_GETCURRENTSCINTILLA reports: kMainView, kSecondView or kViewUnknown. In a
     // visible double, clicking into a view makes it current, as in the editor.
     void setCurrentView(int view);
+    // Makes NPPM_GETCURRENTSCINTILLA write `answer` whatever view is current, for a host
+    // whose answer is neither 0 nor 1; kViewUnknown leaves the integer untouched again.
+    void answerCurrentViewWith(int answer);
+    // Makes the host window the active and foreground window of this thread, as the
+    // editor's main window is whenever the user picks a menu item. True when it is.
+    bool activate();
     // Recording can be switched off where millions of appends would only cost memory.
     void setRecording(bool on);
 
@@ -94,6 +101,7 @@ class HostDouble {
     bool visible_;
     std::size_t counted_[2] = {};
     int currentView_ = kMainView;
+    std::optional<int> viewAnswer_; // overrides currentView_ as the answer when set
     bool recording_ = true;
     mutable int ownSends_ = 0; // while non-zero, messages come from the double itself
     std::vector<ReceivedMessage> messages_;

@@ -112,6 +112,7 @@ TEST_F(PluginBoundaryTest, EachMenuEntryDoesItsOwnJob) {
 
 TEST_F(PluginBoundaryTest, AboutShowsTheCreditInItsOwnBox) {
     plugin.setInfo(host->handles());
+    ASSERT_TRUE(host->activate()); // as the editor's window is when About is picked
 
     std::vector<CaughtMessageBox> boxes = catchMessageBoxes(commands()[5].pFunc);
 

@@ -30,6 +30,9 @@ class InsertionTest : public ::testing::Test {
 
     void SetUp() override {
         host = std::make_unique<HostDouble>();
+        // As in the editor, whose main window is active whenever a menu item is picked; a
+        // box must still have no owner then.
+        ASSERT_TRUE(host->activate());
         plugin.setInfo(host->handles());
     }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <climits>
+
 namespace {
 
 using namespace std::string_literals;
@@ -111,19 +113,40 @@ TEST_F(TemplateInsertionTest, TemplateThatCannotBeOpenedShowsTheBox) {
     EXPECT_TRUE(host->messages().empty());
 }
 
-TEST_F(TemplateInsertionTest, SecondViewCurrentReceivesTheTextAndMainViewIsUntouched) {
-    SendMessageW(host->view(kMainView), SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("main text"));
-    host->clearMessages();
-    host->setCurrentView(kSecondView);
+// The host's answer to "which view is current" picks the view: 0 the main view, and any
+// other answer the second view, 1 or a value the editor does not define.
+struct ViewAnswer {
+    int answer;
+    int expectedView;
+};
 
-    ASSERT_TRUE(insertRoom("room r;\r\n").empty());
+const ViewAnswer kViewAnswers[] = {
+    {0, kMainView},    {1, kSecondView},       {2, kSecondView},
+    {-2, kSecondView}, {INT_MAX, kSecondView}, {INT_MIN, kSecondView},
+};
 
-    ASSERT_EQ(host->documentCount(), 1u);
-    EXPECT_EQ(host->documentView(0), kSecondView);
-    EXPECT_EQ(host->viewText(kSecondView), "room r;\n");
-    EXPECT_EQ(host->viewText(kMainView), "main text");
-    for (const ReceivedMessage& message : host->messages()) {
-        EXPECT_NE(message.target, MessageTarget::mainView) << "message " << message.message;
+TEST_F(TemplateInsertionTest, ViewAnswerZeroPicksTheMainViewAndEveryOtherTheSecond) {
+    for (const ViewAnswer& answer : kViewAnswers) {
+        SCOPED_TRACE(answer.answer);
+        host = std::make_unique<HostDouble>();
+        plugin.setInfo(host->handles());
+        const int otherView = answer.expectedView == kMainView ? kSecondView : kMainView;
+        SendMessageW(host->view(otherView), SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("other"));
+        host->setCurrentView(answer.expectedView);
+        host->answerCurrentViewWith(answer.answer);
+        host->clearMessages();
+
+        ASSERT_TRUE(insertRoom("room r;\r\n").empty());
+
+        ASSERT_EQ(host->documentCount(), 1u);
+        EXPECT_EQ(host->documentView(0), answer.expectedView);
+        EXPECT_EQ(host->viewText(answer.expectedView), "room r;\n");
+        EXPECT_EQ(host->viewText(otherView), "other");
+        const MessageTarget otherTarget =
+            otherView == kMainView ? MessageTarget::mainView : MessageTarget::secondView;
+        for (const ReceivedMessage& message : host->messages()) {
+            EXPECT_NE(message.target, otherTarget) << "message " << message.message;
+        }
     }
 }
 
