@@ -1,10 +1,11 @@
-# Cross-compiles the plug-in for ARM64 Windows with Debian's clang 16 and lld 16, against
+# Cross-compiles the plug-in for ARM64 Windows with Debian's clang and lld, against
 # MinGW-w64's headers. Debian has no C runtime for this target, and the plug-in links none,
 # so compile checks stop at static libraries and the import libraries of the Windows DLLs
 # the plug-in calls are made from plugin/imports with llvm-dlltool.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ARM64)
-set(llvm /usr/lib/llvm-16/bin)
+include(${CMAKE_CURRENT_LIST_DIR}/llvm-tools.cmake)
+set(llvm ${TAMREL_LLVM_BIN})
 set(triple aarch64-w64-mingw32)
 set(CMAKE_C_COMPILER ${llvm}/clang)
 set(CMAKE_CXX_COMPILER ${llvm}/clang++)

@@ -15,7 +15,8 @@ set(CMAKE_AR ${TAMREL_ZIG_BIN}/ar)
 set(CMAKE_RANLIB ${TAMREL_ZIG_BIN}/ranlib)
 # Zig has no resource compiler; no program of this tree has resources, but the project
 # language needs one.
-set(CMAKE_RC_COMPILER /usr/lib/llvm-16/bin/llvm-windres)
+include(${CMAKE_CURRENT_LIST_DIR}/llvm-tools.cmake)
+set(CMAKE_RC_COMPILER ${TAMREL_LLVM_BIN}/llvm-windres)
 set(CMAKE_RC_FLAGS_INIT "--target=aarch64-w64-mingw32")
 # Zig links its C++ runtime into each program; no runtime DLL goes beside them.
 set(TAMREL_RUNTIME_LINKED_STATICALLY ON)

@@ -55,3 +55,5 @@ build_dev_tree() {
             "run bash scripts/setup.sh, which makes what the tree needs, or remove build/$arch"
     cmake --build --preset "$arch" "$@"
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/debian-release.sh"

@@ -5,6 +5,8 @@
 #   -v types=deb|deb-src   the kind of entry to print
 #   -v suite=NAME          replaces the suites; keeps only the main archive, the only one that
 #                          has suites such as backports (optional)
+#   -v from=NAME -v to=NAME  puts release TO in place of release FROM in every suite, for
+#                          a root of another release (bookworm-updates becomes trixie-updates)
 # Other archives (third-party repositories) and disabled entries are left out.
 
 function keep(uris, signedBy) {
@@ -16,6 +18,15 @@ function emit(uris, suites, components, signedBy) {
     if (suite != "") {
         if (uris !~ /\/debian\/?([ \t]|$)/) return
         suites = suite
+    }
+    if (from != "") {
+        count = split(suites, list, /[ \t]+/)
+        suites = ""
+        for (i = 1; i <= count; i++) {
+            if (list[i] == "") continue
+            sub("^" from, to, list[i])
+            suites = suites (suites == "" ? "" : " ") list[i]
+        }
     }
     stanza = sprintf("Types: %s\nURIs: %s\nSuites: %s\nComponents: %s\n", types, uris, suites,
                      components)

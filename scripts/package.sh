@@ -35,7 +35,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export TZ=UTC LC_ALL=C
 
-# The toolchains that build the shipped DLLs: MinGW-w64 for x86 and x64, clang 16 for ARM64.
+# The toolchains that build the shipped DLLs: MinGW-w64 for x86 and x64, Debian's clang
+# for ARM64 (scripts/debian-release.sh names its version).
 declare -A toolchains=([x86]=i686-mingw [x64]=x86_64-mingw [arm64]=aarch64-clang)
 
 configure_and_build() {

@@ -3,6 +3,20 @@
 # installed packages. Nothing on the machine changes, so packages of another suite or
 # architecture can be fetched without installing them. Source after common.sh.
 
+# Prints the machine's own Debian archive entries as deb822 stanzas, through
+# debian-entries.awk with the given settings (-v types=deb, say); fails where there are none.
+machine_debian_entries() {
+    local files=() file entries
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -e "$file" ] && files+=("$file")
+    done
+    entries=$(awk "$@" -f "$(dirname "${BASH_SOURCE[0]}")/debian-entries.awk" "${files[@]}")
+    [ -n "$entries" ] ||
+        fail "finding a Debian archive in the machine's apt sources" "" \
+            "add the Debian archive, or a mirror of it, to /etc/apt/sources.list.d"
+    echo "$entries"
+}
+
 private_apt_dir() {
     echo "$TAMREL_CACHE/apt/$1"
 }
@@ -17,16 +31,7 @@ private_apt_prepare() {
         "$dir/cache/archives/partial"
     : >"$dir/sources.list"
     : >"$dir/status"
-    local files=()
-    local f
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] && files+=("$f")
-    done
-    awk -v types="$types" -v suite="$suite" -f "$(dirname "${BASH_SOURCE[0]}")/debian-entries.awk" \
-        "${files[@]}" >"$dir/sources.list.d/debian.sources"
-    [ -s "$dir/sources.list.d/debian.sources" ] ||
-        fail "finding a Debian archive in the machine's apt sources" "" \
-            "add the Debian archive (deb.debian.org or a mirror) to /etc/apt/sources.list.d"
+    machine_debian_entries -v types="$types" -v suite="$suite" >"$dir/sources.list.d/debian.sources"
     cat >"$dir/apt.conf" <<EOF
 Dir::Etc::SourceList "$dir/sources.list";
 Dir::Etc::SourceParts "$dir/sources.list.d";

@@ -16,7 +16,8 @@
 #          machine runs. A prefix of its own, with a drive T: for the project's folder: the
 #          emulator's library prefix also answers for / itself, so drive Z: finds nothing.
 #
-# The emulators come from the backports suite of the machine's own Debian archive (qemu 10).
+# The emulators come from the machine's own Debian archive, from the suite that
+# debian-release.sh names (qemu 10).
 # TAMREL_WINE32=native or TAMREL_WINE32=emulated forces a way for x86; unset, the emulator is
 # taken only where the 32-bit loader fails with "Exec format error".
 #
@@ -72,19 +73,16 @@ wine_loader_folder() {
     fi
 }
 
-# Unpacks qemu's user-mode emulators for i386 and aarch64 from the backports suite's
-# qemu-user into the cache.
+# Unpacks qemu's user-mode emulators for i386 and aarch64 from qemu-user into the cache.
 wine_fetch_emulators() {
     [ -x "$wine_emulators/qemu-i386" ] && [ -x "$wine_emulators/qemu-aarch64" ] && return
-    echo "$script_name: fetching qemu's user-mode emulators from the backports suite (once)"
-    local codename
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    private_apt_prepare backports deb "$codename-backports"
+    echo "$script_name: fetching qemu's user-mode emulators from $qemu_suite (once)"
+    private_apt_prepare qemu deb "$qemu_suite"
     local download="$TAMREL_CACHE/downloads/qemu-user"
     rm -rf "$download" && mkdir -p "$download" "$wine_emulators"
-    (cd "$download" && logged qemu-download private_apt backports download qemu-user) ||
-        fail "downloading qemu-user from $codename-backports" "$(log_of qemu-download)" \
-            "check the network and that the machine's Debian archive serves $codename-backports"
+    (cd "$download" && logged qemu-download private_apt qemu download qemu-user) ||
+        fail "downloading qemu-user from $qemu_suite" "$(log_of qemu-download)" \
+            "check the network and that the machine's Debian archive serves $qemu_suite"
     dpkg-deb -x "$download"/qemu-user_*.deb "$download/root"
     local name
     for name in qemu-i386 qemu-aarch64; do
@@ -113,8 +111,8 @@ wine_make_emulated_root() {
 # Debian's arm64 Wine with everything it needs, unpacked into a root of its own.
 wine_make_arm64_root() {
     [ -f "$wine_arm64_root/.complete" ] && return
-    echo "$script_name: fetching Debian's arm64 Wine into the cache (once, about 70 MB)"
-    private_apt_prepare arm64 deb "" arm64
+    echo "$script_name: fetching Debian's arm64 Wine from $wine_arm64_suite into the cache (once, about 70 MB)"
+    private_apt_prepare arm64 deb "$wine_arm64_suite" arm64
     local archives
     archives="$(private_apt_dir arm64)/cache/archives"
     logged wine-arm64-download private_apt arm64 install --download-only --no-install-recommends \

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs a command of the project inside a fresh root of the other Debian release (Debian 13 on
+# a Debian 12 machine, 12 on 13), as a new user of that release would: a copy of the working
+# tree, the same commands, and whatever they install installed in that root alone. The base
+# system comes from the machine's own Debian archive with the machine's apt, TLS and npm
+# settings; it and the root's downloads and builds are cached, while each run starts from
+# the base system anew. The command runs in process and mount namespaces of its own: when it
+# ends or fails, the kernel stops every process it started and every mount is gone.
+#   scripts/in-other-release.sh [COMMAND...]    default: bash scripts/test.sh
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+project=$(dirname "$here")
+source "$here/common.sh"
+source "$here/private-apt.sh"
+
+release_dir="$TAMREL_CACHE/releases/$other_codename"
+base="$release_dir/base.tar"
+root="$release_dir/root"
+
+# Inside the namespaces: mount what the root needs, then run the command in it.
+if [ "${1:-}" = --inside ]; then
+    shift
+    mount -t proc proc "$root/proc"
+    mount -t binfmt_misc binfmt_misc "$root/proc/sys/fs/binfmt_misc" 2>/dev/null || true
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs tmpfs "$root/tmp"
+    mount -t tmpfs tmpfs "$root/dev/shm"
+    mkdir -p "$release_dir/cache" "$release_dir/apt-archives" "$root/root/.cache/tamrel-templates"
+    mount --bind "$release_dir/cache" "$root/root/.cache/tamrel-templates"
+    mount --bind "$release_dir/apt-archives" "$root/var/cache/apt/archives"
+    # The environment of a login on that root, with the machine's proxy and TLS settings.
+    mapfile -t passed < <(env | grep -E '^(CI|TERM|TAMREL_WINE32|[A-Za-z_]*_(proxy|PROXY)|NODE_EXTRA_CA_CERTS|SSL_CERT_(FILE|DIR))=' || true)
+    exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${passed[@]}" \
+        bash -c 'cd /project && exec "$@"' bash "$@"
+fi
+
+[ "$(id -u)" -eq 0 ] || fail "starting as $(id -un)" "" "run it as root: it makes a root file system and mounts into it"
+[ $# -gt 0 ] || set -- bash scripts/test.sh
+
+if ! command -v mmdebstrap >/dev/null; then
+    echo "$script_name: installing mmdebstrap, which makes the root"
+    logged mmdebstrap-install env DEBIAN_FRONTEND=noninteractive apt-get install -y -q mmdebstrap ||
+        fail "installing mmdebstrap" "$(log_of mmdebstrap-install)" \
+            "run apt-get update, then run again"
+fi
+
+# The base system, once: minbase from the machine's own Debian archive, with the machine's
+# apt settings (a proxy, say, or an archive snapshot's validity).
+if [ ! -s "$base" ]; then
+    echo "$script_name: making a base system of Debian's $other_codename (once)"
+    mkdir -p "$release_dir"
+    sources="$release_dir/$other_codename.sources"
+    machine_debian_entries -v types=deb -v from="$debian_codename" -v to="$other_codename" >"$sources"
+    options=()
+    for file in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
+        [ -f "$file" ] && grep -q '^[[:space:]]*Acquire' "$file" && options+=("--aptopt=$file")
+    done
+    logged "mmdebstrap-$other_codename" mmdebstrap --variant=minbase "${options[@]}" \
+        "$other_codename" "$release_dir/base.new.tar" "$sources" ||
+        fail "making the base system of $other_codename" "$(log_of "mmdebstrap-$other_codename")" \
+            "check that the machine's Debian archive serves $other_codename, then run again"
+    mv "$release_dir/base.new.tar" "$base"
+fi
+
+echo "$script_name: a fresh root of Debian's $other_codename in $root"
+rm -rf "$root"
+mkdir -p "$root"
+tar -xf "$base" -C "$root"
+# What a user of this machine has set up for the network: name service, the TLS trust (an
+# intercepting proxy's certificate, say) and npm's settings.
+cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
+mkdir -p "$root/etc/ssl/certs" "$root/usr/local/share/ca-certificates"
+cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/" 2>/dev/null || true
+cp -rL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+for file in /etc/npmrc /usr/etc/npmrc "$HOME/.npmrc"; do
+    [ -f "$file" ] || continue
+    mkdir -p "$root$(dirname "${file/#$HOME//root}")"
+    cp "$file" "$root${file/#$HOME//root}"
+done
+# The working tree as it is, without build trees or release files.
+mkdir -p "$root/project"
+tar -C "$project" --exclude=./build --exclude=./dist -cf - . | tar -C "$root/project" -xf -
+
+status=0
+unshare --mount --pid --fork --kill-child bash "$0" --inside "$@" || status=$?
+
+# The namespaces are gone with their last process; check that nothing of the root still runs.
+for process in /proc/[0-9]*; do
+    if [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ]; then
+        echo "$script_name: stopping ${process#/proc/}, left running in the root" >&2
+        kill -9 "${process#/proc/}" 2>/dev/null || true
+    fi
+done
+if [ "$status" -ne 0 ]; then
+    fail "running '$*' in Debian's $other_codename (status $status)" "" \
+        "its output above says what failed; the root stays in $root for a look until the next run"
+fi
+rm -rf "$root"
+echo "$script_name: '$*' passed in Debian's $other_codename"
