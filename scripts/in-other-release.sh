@@ -17,11 +17,13 @@ release_dir="$TAMREL_CACHE/releases/$other_codename"
 base="$release_dir/base.tar"
 root="$release_dir/root"
 
-# Inside the namespaces: mount what the root needs, then run the command in it.
+# Inside the namespaces: mount what the root needs, make it the namespace's root (not a
+# chroot, in which no user namespace may be made: scripts/without-32bit.sh makes one), and
+# run the command in it.
 if [ "${1:-}" = --inside ]; then
     shift
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
-    mount -t binfmt_misc binfmt_misc "$root/proc/sys/fs/binfmt_misc" 2>/dev/null || true
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/tmp"
@@ -31,7 +33,12 @@ if [ "${1:-}" = --inside ]; then
     mount --bind "$release_dir/apt-archives" "$root/var/cache/apt/archives"
     # The environment of a login on that root, with the machine's proxy and TLS settings.
     mapfile -t passed < <(env | grep -E '^(CI|TERM|TAMREL_WINE32|[A-Za-z_]*_(proxy|PROXY)|NODE_EXTRA_CA_CERTS|SSL_CERT_(FILE|DIR))=' || true)
-    exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+    cd "$root"
+    mkdir -p .machine
+    pivot_root . .machine
+    umount -l /.machine
+    rmdir /.machine
+    exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${passed[@]}" \
         bash -c 'cd /project && exec "$@"' bash "$@"
 fi
@@ -67,7 +74,8 @@ fi
 echo "$script_name: a fresh root of Debian's $other_codename in $root"
 rm -rf "$root"
 mkdir -p "$root"
-tar -xf "$base" -C "$root"
+# Its /dev is the machine's, mounted over it (and a user namespace may not make devices).
+tar -xf "$base" -C "$root" --exclude='./dev/*'
 # What a user of this machine has set up for the network: name service, the TLS trust (an
 # intercepting proxy's certificate, say) and npm's settings.
 cp -L /etc/resolv.conf /etc/hosts "$root/etc/"

@@ -50,11 +50,12 @@ install_packages() {
     local missing
     missing=$(missing_packages)
     [ -z "$missing" ] && return
-    echo "setup: installing $(echo $missing)"
+    echo "setup: installing $(echo $missing) (a few minutes, once; log: $(log_of apt-install))"
     apt_update
     # shellcheck disable=SC2086
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing ||
-        fail "installing $(echo $missing)" "" "apt's messages above say why; fix that and run again"
+    logged apt-install as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends $missing ||
+        fail "installing $(echo $missing)" "$(log_of apt-install)" "apt's messages say why; fix that and run again"
 }
 
 install_zig() {
