@@ -48,22 +48,27 @@ fi
 
 if ! command -v mmdebstrap >/dev/null; then
     echo "$script_name: installing mmdebstrap, which makes the root"
-    logged mmdebstrap-install env DEBIAN_FRONTEND=noninteractive apt-get install -y -q mmdebstrap ||
+    install_mmdebstrap() {
+        apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q mmdebstrap
+    }
+    logged mmdebstrap-install install_mmdebstrap ||
         fail "installing mmdebstrap" "$(log_of mmdebstrap-install)" \
-            "run apt-get update, then run again"
+            "apt's messages in the log say why; fix that and run again"
 fi
 
 # The base system, once: minbase from the machine's own Debian archive, with the machine's
-# apt settings (a proxy, say, or an archive snapshot's validity).
+# settings for reaching it (a proxy, say, or an archive snapshot's validity).
 if [ ! -s "$base" ]; then
     echo "$script_name: making a base system of Debian's $other_codename (once)"
     mkdir -p "$release_dir"
     sources="$release_dir/$other_codename.sources"
     machine_debian_entries -v types=deb -v from="$debian_codename" -v to="$other_codename" >"$sources"
+    # Only how apt reaches the archive: the machine's other apt settings (hooks, say) may
+    # not hold on another release.
     options=()
-    for file in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
-        [ -f "$file" ] && grep -q '^[[:space:]]*Acquire' "$file" && options+=("--aptopt=$file")
-    done
+    while IFS= read -r option; do
+        options+=("--aptopt=$option")
+    done < <(apt-config dump | grep -E '^Acquire::(Check-Valid-Until|Check-Date|Max-ValidTime|Retries|(http|https|ftp|socks)::)' || true)
     logged "mmdebstrap-$other_codename" mmdebstrap --variant=minbase "${options[@]}" \
         "$other_codename" "$release_dir/base.new.tar" "$sources" ||
         fail "making the base system of $other_codename" "$(log_of "mmdebstrap-$other_codename")" \
