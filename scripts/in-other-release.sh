@@ -89,23 +89,18 @@ cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/" 2>/dev/null || t
 cp -rL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
 for file in /etc/npmrc /usr/etc/npmrc "$HOME/.npmrc"; do
     [ -f "$file" ] || continue
-    mkdir -p "$root$(dirname "${file/#$HOME//root}")"
-    cp "$file" "$root${file/#$HOME//root}"
+    inside=$root${file/#$HOME//root}
+    mkdir -p "$(dirname "$inside")"
+    cp "$file" "$inside"
 done
 # The working tree as it is, without build trees or release files.
 mkdir -p "$root/project"
 tar -C "$project" --exclude=./build --exclude=./dist -cf - . | tar -C "$root/project" -xf -
 
+# When the command's shell ends, the kernel stops every other process of its process
+# namespace and drops the mount namespace; --kill-child ends that shell if this script dies.
 status=0
 unshare --mount --pid --fork --kill-child bash "$0" --inside "$@" || status=$?
-
-# The namespaces are gone with their last process; check that nothing of the root still runs.
-for process in /proc/[0-9]*; do
-    if [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ]; then
-        echo "$script_name: stopping ${process#/proc/}, left running in the root" >&2
-        kill -9 "${process#/proc/}" 2>/dev/null || true
-    fi
-done
 if [ "$status" -ne 0 ]; then
     fail "running '$*' in Debian's $other_codename (status $status)" "" \
         "its output above says what failed; the root stays in $root for a look until the next run"
