@@ -2,13 +2,18 @@
 // (see TamrelTemplates.def) and calls them on its user-interface thread.
 #include "host/host_interface.h"
 #include "plugin/command_table.h"
+#include "stack_guard/stack_guard.h"
 #include "templates/plugin_state.h"
 
 extern "C" {
 
-// The DLL's entry point itself, with no C runtime in between (see CMakeLists.txt). The
-// plug-in's state is static and needs no set-up or release.
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+// The DLL's entry point itself, with no C runtime in between (see
+// cmake/without-runtime.cmake). The plug-in's state is static and needs no set-up or release;
+// only the stack guard is seeded, before the host can call anything that checks it.
+TAMREL_UNGUARDED BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        seedStackGuard();
+    }
     return TRUE;
 }
 

@@ -33,7 +33,8 @@ constexpr std::size_t kMiB = 1024 * kKiB;
 constexpr double kRatioTarget = 1.05;
 constexpr std::size_t kMemoryTarget = 64 * kKiB;
 constexpr double kLoadTargetMs = 1.0;
-constexpr std::size_t kSizeTarget = 8 * kKiB; // with its version resource; no runtime linked
+// With its version resource and stack guard; no runtime linked.
+constexpr std::size_t kSizeTarget = 9 * kKiB;
 
 double nowSeconds() {
     static LARGE_INTEGER frequency = [] {
