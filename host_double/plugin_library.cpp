@@ -14,11 +14,15 @@ bool findExport(PluginLibrary& plugin, Function& function, const char* name) {
 
 } // namespace
 
-std::wstring pluginPath() {
+std::wstring besideThisProgram(const wchar_t* name) {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, length);
-    return folder.substr(0, folder.rfind(L'\\') + 1) + L"TamrelTemplates.dll";
+    return folder.substr(0, folder.rfind(L'\\') + 1) + name;
+}
+
+std::wstring pluginPath() {
+    return besideThisProgram(L"TamrelTemplates.dll");
 }
 
 PluginLibrary loadPlugin(const std::wstring& path) {

@@ -16,6 +16,9 @@ struct PluginLibrary {
     std::string error; // why loading failed; empty when every export was found
 };
 
+// The path of the file `name` in this program's folder.
+std::wstring besideThisProgram(const wchar_t* name);
+
 // The plug-in's path: TamrelTemplates.dll in this program's folder.
 std::wstring pluginPath();
 

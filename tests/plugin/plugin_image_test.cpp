@@ -1,6 +1,7 @@
 // The DLL file as the host's loader and Windows see it: machine type, exports, imports
-// and the security flags of its optional header, read from the file itself.
+// and the exploit mitigations of its headers and sections, read from the file itself.
 #include "host_double/plugin_library.h"
+#include "support/pe_image.h"
 
 #include <gtest/gtest.h>
 
@@ -8,56 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
+#include <cwchar>
 #include <iostream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct PeImage {
-    std::vector<unsigned char> bytes;
-    const IMAGE_NT_HEADERS* headers = nullptr;
-
-    template <typename Record> const Record* at(std::size_t offset) const {
-        if (offset + sizeof(Record) > bytes.size()) {
-            throw std::out_of_range("record beyond the end of the file");
-        }
-        return reinterpret_cast<const Record*>(bytes.data() + offset);
-    }
-
-    // File offset of a relative virtual address, through the section table.
-    std::size_t offsetOf(DWORD rva) const {
-        const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
-        for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
-            if (rva >= section->VirtualAddress &&
-                rva < section->VirtualAddress + section->Misc.VirtualSize) {
-                return rva - section->VirtualAddress + section->PointerToRawData;
-            }
-        }
-        throw std::out_of_range("address outside every section");
-    }
-
-    std::string stringAt(DWORD rva) const {
-        return std::string(reinterpret_cast<const char*>(bytes.data() + offsetOf(rva)));
-    }
-
-    const IMAGE_DATA_DIRECTORY& directory(int index) const {
-        return headers->OptionalHeader.DataDirectory[index];
-    }
-};
-
-PeImage readImage(const std::wstring& path) {
-    PeImage image;
-    std::ifstream file(path.c_str(), std::ios::binary);
-    image.bytes.assign(std::istreambuf_iterator<char>(file), {});
-    const auto* dos = image.at<IMAGE_DOS_HEADER>(0);
-    image.headers = image.at<IMAGE_NT_HEADERS>(dos->e_lfanew);
-    return image;
-}
 
 std::vector<std::string> exportNames(const PeImage& image) {
     const IMAGE_DATA_DIRECTORY& entry = image.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
@@ -130,17 +89,53 @@ TEST_F(PluginImageTest, ImportsOnlyKernel32AndUser32) {
     std::cout << "imports: " << list << "\n";
 }
 
-TEST_F(PluginImageTest, CarriesTheSecurityFlags) {
-    WORD flags = image.headers->OptionalHeader.DllCharacteristics;
-    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
-    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
-#if defined(_WIN64)
-    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA);
+#if !defined(_WIN64)
+// On x86 Windows takes an exception handler only from an image's SafeSEH table, if it has one.
+bool hasSafeSehTable(const PeImage& image) {
+    const IMAGE_DATA_DIRECTORY& entry = image.directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    if (entry.Size == 0) {
+        return false;
+    }
+    const auto* config =
+        image.at<IMAGE_LOAD_CONFIG_DIRECTORY32>(image.offsetOf(entry.VirtualAddress));
+    return config->Size >= offsetof(IMAGE_LOAD_CONFIG_DIRECTORY32, SEHandlerCount) + 4 &&
+           config->SEHandlerTable != 0;
+}
 #endif
-    EXPECT_NE(image.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size, 0u)
-        << "a relocatable image needs its relocations";
-    std::cout << "size: " << image.bytes.size() << " bytes, DllCharacteristics: 0x" << std::hex
-              << flags << std::dec << "\n";
+
+// The plug-in's DLL and the stack guard probe, which is linked the same way so that its
+// deliberate overrun shows what the plug-in's guard does (see tests/stack_guard).
+const wchar_t* const kShippedLikeDlls[] = {L"TamrelTemplates.dll", L"stack_guard_probe.dll"};
+
+// The editor's own modules have these, so the plug-in must not be the one that lacks them.
+TEST(DllMitigationsTest, EveryDllLinkedLikeThePluginCarriesTheEditorsMitigations) {
+    for (const wchar_t* name : kShippedLikeDlls) {
+        std::string narrowName(name, name + std::wcslen(name));
+        SCOPED_TRACE(narrowName);
+        PeImage image = readImage(besideThisProgram(name));
+        WORD flags = image.headers->OptionalHeader.DllCharacteristics;
+        EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
+        EXPECT_NE(image.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size, 0u)
+            << "a relocatable image needs its relocations";
+        EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+#if defined(_WIN64)
+        EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA);
+#else
+        EXPECT_TRUE((flags & IMAGE_DLLCHARACTERISTICS_NO_SEH) || hasSafeSehTable(image))
+            << "without either, Windows accepts an exception handler anywhere in the image";
+#endif
+        for (const IMAGE_SECTION_HEADER& section : image.sections()) {
+            std::string sectionName(reinterpret_cast<const char*>(section.Name),
+                                    strnlen(reinterpret_cast<const char*>(section.Name), 8));
+            DWORD access = section.Characteristics;
+            EXPECT_FALSE((access & IMAGE_SCN_MEM_WRITE) && (access & IMAGE_SCN_MEM_EXECUTE))
+                << sectionName << " is writable and executable";
+            EXPECT_FALSE((access & IMAGE_SCN_MEM_WRITE) && (access & IMAGE_SCN_MEM_SHARED))
+                << sectionName << " is writable and shared between processes";
+        }
+        std::cout << narrowName << ": " << image.bytes.size() << " bytes, DllCharacteristics: 0x"
+                  << std::hex << flags << std::dec << "\n";
+    }
 }
 
 } // namespace

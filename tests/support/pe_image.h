@@ -1,0 +1,34 @@
+// A DLL file read into memory and its PE headers, as Windows' loader reads them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct PeImage {
+    std::vector<unsigned char> bytes;
+    const IMAGE_NT_HEADERS* headers = nullptr;
+
+    // The record at a file offset; throws std::out_of_range past the end of the file.
+    template <typename Record> const Record* at(std::size_t offset) const {
+        if (offset + sizeof(Record) > bytes.size()) {
+            throw std::out_of_range("record beyond the end of the file");
+        }
+        return reinterpret_cast<const Record*>(bytes.data() + offset);
+    }
+
+    // File offset of a relative virtual address, through the section table.
+    std::size_t offsetOf(DWORD rva) const;
+    std::string stringAt(DWORD rva) const;
+    const IMAGE_DATA_DIRECTORY& directory(int index) const;
+    std::vector<IMAGE_SECTION_HEADER> sections() const;
+    // Where the file's writable sections hold `value` at a pointer-aligned place, as
+    // relative virtual addresses.
+    std::vector<DWORD> writablePlacesOf(std::uintptr_t value) const;
+};
+
+PeImage readImage(const std::wstring& path);
