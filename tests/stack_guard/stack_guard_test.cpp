@@ -90,6 +90,21 @@ TEST(StackGuardTest, PluginSeedsItsGuardAnewAtEveryLoad) {
     EXPECT_EQ(guards.size(), std::size_t{kLoads}) << "every load has a guard of its own";
 }
 
+// How a failed check ends the process here: the fast fail's STATUS_STACK_BUFFER_OVERRUN on
+// Windows and under Wine, x86 and x64 alike (Debian 12's arm64 Wine reports no fast fail, so
+// the guard terminates the process with that status itself). qemu's user-mode i386 emulator,
+// which runs x86 where the kernel refuses 32-bit programs (scripts/wine-arch.sh), turns the
+// fast fail's instruction into an illegal instruction; the frame still never returns, and
+// the child ends with that exception's code.
+DWORD failedCheckEnd() {
+#if !defined(_WIN64)
+    if (GetEnvironmentVariableA("TAMREL_WINE_EMULATOR", nullptr, 0) != 0) {
+        return STATUS_ILLEGAL_INSTRUCTION;
+    }
+#endif
+    return STATUS_STACK_BUFFER_OVERRUN;
+}
+
 struct ChildCase {
     const char* name;
     std::string arguments;
@@ -112,6 +127,8 @@ std::string describe(DWORD exitCode) {
         return "no append came to change the guard in";
     case EXCEPTION_ACCESS_VIOLATION:
         return "access violation";
+    case STATUS_ILLEGAL_INSTRUCTION:
+        return "illegal instruction";
     default:
         return hex(exitCode);
     }
@@ -126,10 +143,10 @@ TEST(StackGuardTest, AFailedCheckEndsTheProcessBeforeTheFrameReturns) {
         {"probe fills its buffer exactly", probe + std::to_string(kProbeBufferLength),
          kChildReturned},
         {"probe writes 48 bytes past its buffer", probe + std::to_string(kProbeBufferLength + 48),
-         STATUS_STACK_BUFFER_OVERRUN},
+         failedCheckEnd()},
         {"Room with the plug-in's guard left alone", "room " + place + " keep", kChildReturned},
         {"Room with the plug-in's guard changed under its frame", "room " + place + " change",
-         STATUS_STACK_BUFFER_OVERRUN},
+         failedCheckEnd()},
     };
     for (const ChildCase& child : cases) {
         SCOPED_TRACE(child.name);
