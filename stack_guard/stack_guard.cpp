@@ -21,8 +21,8 @@ TAMREL_UNGUARDED uint64_t mixBits(uint64_t value) {
 }
 
 // Ends the process without unwinding and without running any handler of the host or of
-// Windows: the stack can no longer be trusted. Windows 7 has no fast fail; there, as in
-// Microsoft's own runtime, the process is terminated with the same status instead.
+// Windows: the stack can no longer be trusted. Windows 7 has no fast fail; there the process
+// is terminated with the same status instead.
 [[noreturn]] TAMREL_UNGUARDED void endProcessOnOverrun() {
     if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE)) {
 #if defined(_MSC_VER)
@@ -47,8 +47,9 @@ void __stack_chk_fail() {
     endProcessOnOverrun();
 }
 
-// The sources of Windows' own start-up code: the time, the performance counter, the process
-// and thread ids, and addresses that ASLR moves with each process and each load.
+// The sources of Windows' own start-up code: the time and the performance counter, which
+// differ at every load, the process and thread ids, and addresses that ASLR moves (the
+// stack's and the image's).
 void seedStackGuard() {
     FILETIME time;
     GetSystemTimeAsFileTime(&time);
