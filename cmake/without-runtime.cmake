@@ -14,8 +14,8 @@ function(tamrel_without_runtime target)
         # call malloc undeclared. -nostdlib at the link makes any runtime call an error anyway.
         target_compile_options(${target} PRIVATE
             -fno-exceptions -fno-rtti
-            # A guard below the return address of every function with a local array or a
-            # local whose address escapes: an overrun ends the process instead of returning.
+            # Every function with a local array or a local whose address escapes checks a
+            # guard beside its locals before it returns: an overrun ends the process instead.
             -fstack-protector-strong
             # Windows unwinds through every frame, exceptions or not (an access violation
             # under a host handler, say): keep the tables where a target would drop them.

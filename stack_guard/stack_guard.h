@@ -1,7 +1,7 @@
 // Stack-buffer-overrun detection for code that links no C runtime. The compiler gives every
-// function with a local array, or a local whose address escapes, a copy of the guard below
-// its return address and compares it before returning; this supplies the guard and what a
-// failed comparison does, which a runtime would otherwise provide.
+// function with a local array, or a local whose address escapes, a copy of the guard beside
+// its locals and compares it before returning; this supplies the guard and what a failed
+// comparison does, which a runtime would otherwise provide.
 #pragma once
 
 #include <stdint.h>
