@@ -23,11 +23,34 @@ function(tamrel_without_runtime target)
     endif()
 endfunction()
 
+# The rule that links a shared library with Debian's lld, through clang, from what MinGW-w64's
+# gcc compiled: GNU ld (2.40, 2.44) leaves the image's load-configuration entry empty even
+# when the record is there, and that gcc cannot be pointed at another linker.
+function(tamrel_lld_link_rule result)
+    include(${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+        OUTPUT_VARIABLE triple OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "<CMAKE_CXX_COMPILER>" "${TAMREL_LLVM_BIN}/clang --target=${triple} -fuse-ld=lld"
+        rule "${CMAKE_CXX_CREATE_SHARED_LIBRARY}")
+    set(${result} "${rule}" PARENT_SCOPE)
+endfunction()
+
 # Links a DLL of shipped code: no runtime, DllMain as the entry point, only Windows' own
-# DLLs, and every exploit mitigation the editor's own modules have (see the README).
+# DLLs, a load configuration that hands the stack guard to the system loader, and every
+# exploit mitigation the editor's own modules have (see the README). Call it from the scope
+# of the directory that defines the DLL, with no other shared library there: the link rule
+# it sets is a variable of that directory.
 function(tamrel_link_dll_without_runtime target)
     tamrel_without_runtime(${target})
     target_link_libraries(${target} PRIVATE tamrel_stack_guard)
+    if(NOT MSVC)
+        # Its objects in whole: nothing refers to the record by name but the linker.
+        target_link_libraries(${target} PRIVATE tamrel_load_config)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        tamrel_lld_link_rule(rule)
+        set(CMAKE_CXX_CREATE_SHARED_LIBRARY "${rule}" PARENT_SCOPE)
+    endif()
     if(MSVC)
         target_link_options(${target} PRIVATE /NODEFAULTLIB /ENTRY:DllMain /DYNAMICBASE /NXCOMPAT)
         if(CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -1,5 +1,7 @@
 #include "stack_guard/stack_guard.h"
 
+#include "stack_guard/guard_seed.h"
+
 #include <windows.h>
 
 #if defined(_MSC_VER)
@@ -9,16 +11,6 @@
 uintptr_t __stack_chk_guard = kUnseededStackGuard;
 
 namespace {
-
-// Spreads every input bit over the whole value (the finaliser of SplitMix64), so that the
-// sources that change least, the ids, still change every bit of the guard.
-TAMREL_UNGUARDED uint64_t mixBits(uint64_t value) {
-    value ^= value >> 30;
-    value *= 0xBF58476D1CE4E5B9ull;
-    value ^= value >> 27;
-    value *= 0x94D049BB133111EBull;
-    return value ^ (value >> 31);
-}
 
 // Ends the process without unwinding and without running any handler of the host or of
 // Windows: the stack can no longer be trusted. Windows 7 has no fast fail; there the process
@@ -51,21 +43,19 @@ void __stack_chk_fail() {
 // differ at every load, the process and thread ids, and addresses that ASLR moves (the
 // stack's and the image's).
 void seedStackGuard() {
+    if (__stack_chk_guard != kUnseededStackGuard) {
+        return; // the system loader chose it, through the load configuration
+    }
     FILETIME time;
     GetSystemTimeAsFileTime(&time);
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
-    uint64_t seed = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    seed = mixBits(seed ^ static_cast<uint64_t>(counter.QuadPart));
-    seed = mixBits(seed ^
-                   ((static_cast<uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId()));
-    seed = mixBits(seed ^ reinterpret_cast<uintptr_t>(&time));
-    seed = mixBits(seed ^ reinterpret_cast<uintptr_t>(&__stack_chk_guard));
-    uintptr_t guard = static_cast<uintptr_t>(seed); // every bit of it is mixed
-    // One chance in 2^32 or more, handled as Windows' start-up code does: the value on disk
-    // must never stay.
-    if (guard == kUnseededStackGuard || guard == 0) {
-        guard = kUnseededStackGuard + 1;
-    }
-    __stack_chk_guard = guard;
+    StackGuardSources sources;
+    sources.systemTime = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    sources.performanceCounter = static_cast<uint64_t>(counter.QuadPart);
+    sources.processAndThread =
+        (static_cast<uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId();
+    sources.stackAddress = reinterpret_cast<uintptr_t>(&time);
+    sources.imageAddress = reinterpret_cast<uintptr_t>(&__stack_chk_guard);
+    __stack_chk_guard = stackGuardFrom(sources);
 }

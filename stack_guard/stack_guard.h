@@ -14,8 +14,13 @@
 #define TAMREL_UNGUARDED __attribute__((no_stack_protector))
 #endif
 
-// What the guard holds in the image on disk, before it is seeded; never kept once seeded.
-constexpr uintptr_t kUnseededStackGuard = static_cast<uintptr_t>(0x7A3D5C1E9B4F2A68ull);
+// What the guard holds in the image on disk: Microsoft's default for the architecture, the
+// value by which the system loader recognises a guard it is to replace (see load_config.c).
+#if defined(_WIN64)
+constexpr uintptr_t kUnseededStackGuard = static_cast<uintptr_t>(0x00002B992DDFA232ull);
+#else
+constexpr uintptr_t kUnseededStackGuard = 0xBB40E64Eu;
+#endif
 
 extern "C" {
 // The guard the compiler's checks read; its name is the compiler's.
@@ -25,6 +30,7 @@ extern uintptr_t __stack_chk_guard;
 [[noreturn]] void __stack_chk_fail();
 }
 
-// Makes the guard a secret of this process and this load. Called first thing when the DLL is
-// attached to a process, before any guarded function runs.
+// Gives the guard a value of the DLL's own where the system loader left it unseeded (a loader
+// that does not read the load configuration); a guard the loader chose stays. Called first
+// thing when the DLL is attached to a process, before any guarded function runs.
 TAMREL_UNGUARDED void seedStackGuard();

@@ -1,6 +1,7 @@
 // The DLL file as the host's loader and Windows see it: machine type, exports, imports
 // and the exploit mitigations of its headers and sections, read from the file itself.
 #include "host_double/plugin_library.h"
+#include "stack_guard/stack_guard.h"
 #include "support/pe_image.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <iostream>
@@ -124,6 +126,13 @@ TEST(DllMitigationsTest, EveryDllLinkedLikeThePluginCarriesTheEditorsMitigations
         EXPECT_TRUE((flags & IMAGE_DLLCHARACTERISTICS_NO_SEH) || hasSafeSehTable(image))
             << "without either, Windows accepts an exception handler anywhere in the image";
 #endif
+        // The system loader seeds the guard through the load configuration, as it does the
+        // editor's own modules' guards, and review tools look there for stack protection.
+        DWORD guard = image.stackGuardRva();
+        ASSERT_NE(guard, 0u) << "no load configuration that says where the stack guard is";
+        EXPECT_TRUE(image.sectionOf(guard).Characteristics & IMAGE_SCN_MEM_WRITE);
+        EXPECT_EQ(*image.at<std::uintptr_t>(image.offsetOf(guard)), kUnseededStackGuard)
+            << "the default value, which tells the loader to replace it";
         for (const IMAGE_SECTION_HEADER& section : image.sections()) {
             std::string sectionName(reinterpret_cast<const char*>(section.Name),
                                     strnlen(reinterpret_cast<const char*>(section.Name), 8));

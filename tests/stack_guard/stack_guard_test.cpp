@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -61,33 +62,87 @@ std::string hex(std::uintptr_t value) {
     return text;
 }
 
-// The plug-in's guard in its image: the one place in its writable data that holds the
-// unseeded value on disk.
+// The plug-in's guard in its image, where its load configuration says it is.
 DWORD pluginGuardPlace() {
-    std::vector<DWORD> places = readImage(pluginPath()).writablePlacesOf(kUnseededStackGuard);
-    EXPECT_EQ(places.size(), 1u) << "the unseeded guard, once, in the DLL's writable data";
-    return places.empty() ? 0 : places.front();
+    DWORD place = readImage(pluginPath()).stackGuardRva();
+    EXPECT_NE(place, 0u) << "the DLL's load configuration names its stack guard";
+    return place;
 }
 
-TEST(StackGuardTest, PluginSeedsItsGuardAnewAtEveryLoad) {
+// A copy of the plug-in whose load configuration the loader cannot see, as on a system whose
+// loader does not read it: only the DLL's own seeding sets its guard.
+std::wstring writeCopyWithoutLoadConfiguration(const ScratchDirectory& scratch) {
+    PeImage image = readImage(pluginPath());
+    auto entry = reinterpret_cast<const unsigned char*>(
+                     &image.directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG)) -
+                 image.bytes.data();
+    std::fill_n(image.bytes.begin() + entry, sizeof(IMAGE_DATA_DIRECTORY), 0);
+    const std::string name = "TamrelTemplates-without-load-configuration.dll";
+    scratch.writeFile(name, std::string(image.bytes.begin(), image.bytes.end()));
+    std::string path = scratch.path() + "\\" + name;
+    return std::wstring(path.begin(), path.end());
+}
+
+// The guard of each of `count` loads of the DLL at `path` in a row, read once DllMain has run.
+std::vector<std::uintptr_t> guardsOfLoads(const std::wstring& path, DWORD place, int count) {
+    std::vector<std::uintptr_t> guards;
+    for (int load = 0; load < count; ++load) {
+        PluginLibrary plugin = loadPlugin(path);
+        if (plugin.module == nullptr) {
+            ADD_FAILURE() << "load " << load << ": " << plugin.error;
+            break;
+        }
+        guards.push_back(*reinterpret_cast<const std::uintptr_t*>(
+            reinterpret_cast<char*>(plugin.module) + place));
+        unloadPlugin(plugin);
+        if (GetModuleHandleW(path.c_str()) != nullptr) {
+            ADD_FAILURE() << "still loaded after load " << load
+                          << ", so DllMain would not run again";
+            break;
+        }
+    }
+    return guards;
+}
+
+// Under Wine the DLL lands at the same address at every load in one process and the clocks
+// move in 100 ns steps, so a guard that is different at every load must be so by construction.
+constexpr int kLoads = 300;
+
+TEST(StackGuardTest, EveryLoadHasAGuardOfItsOwn) {
+    ScratchDirectory scratch;
     DWORD place = pluginGuardPlace();
     ASSERT_NE(place, 0u);
-    std::set<std::uintptr_t> guards;
-    constexpr int kLoads = 3;
-    for (int load = 0; load < kLoads; ++load) {
-        PluginLibrary plugin = loadPlugin();
-        ASSERT_NE(plugin.module, nullptr) << plugin.error;
-        std::uintptr_t guard = *reinterpret_cast<const std::uintptr_t*>(
-            reinterpret_cast<char*>(plugin.module) + place);
-        EXPECT_NE(guard, kUnseededStackGuard) << "load " << load;
-        EXPECT_NE(guard, 0u) << "load " << load;
-        guards.insert(guard);
-        std::cout << "load " << load << ": guard " << hex(guard) << "\n";
-        unloadPlugin(plugin);
-        ASSERT_EQ(GetModuleHandleW(L"TamrelTemplates.dll"), nullptr)
-            << "unloaded, so that the next load enters DllMain again";
+    struct Seeding {
+        const char* name;
+        std::wstring path;
+        bool byTheLoader;
+    };
+    const Seeding seedings[] = {
+        {"the DLL as shipped: the system loader seeds the guard", pluginPath(), true},
+        {"without its load configuration: the DLL seeds it itself",
+         writeCopyWithoutLoadConfiguration(scratch), false},
+    };
+    for (const Seeding& seeding : seedings) {
+        SCOPED_TRACE(seeding.name);
+        std::vector<std::uintptr_t> guards = guardsOfLoads(seeding.path, place, kLoads);
+        ASSERT_EQ(guards.size(), std::size_t{kLoads});
+        std::set<std::uintptr_t> different(guards.begin(), guards.end());
+        EXPECT_EQ(different.size(), std::size_t{kLoads}) << "different guards";
+        EXPECT_EQ(different.count(kUnseededStackGuard), 0u) << "the value on disk stayed";
+        EXPECT_EQ(different.count(0), 0u);
+        std::cout << seeding.name << ": " << different.size() << " different guards in " << kLoads
+                  << " loads, the first " << hex(guards.front()) << "\n";
+#if defined(_WIN64)
+        // The loader's guard is kept: Wine's loader leaves a 64-bit guard's top 16 bits clear,
+        // while a guard of the DLL's own seeding has them all clear once in 65536 loads.
+        if (seeding.byTheLoader) {
+            EXPECT_EQ(std::count_if(guards.begin(), guards.end(),
+                                    [](std::uintptr_t guard) { return guard >> 48 != 0; }),
+                      0)
+                << "guards that DllMain chose over the loader's";
+        }
+#endif
     }
-    EXPECT_EQ(guards.size(), std::size_t{kLoads}) << "every load has a guard of its own";
 }
 
 // How a failed check ends the process here: the fast fail's STATUS_STACK_BUFFER_OVERRUN on

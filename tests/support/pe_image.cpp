@@ -1,18 +1,12 @@
 #include "support/pe_image.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 
 std::size_t PeImage::offsetOf(DWORD rva) const {
-    for (const IMAGE_SECTION_HEADER& section : sections()) {
-        if (rva >= section.VirtualAddress &&
-            rva < section.VirtualAddress + section.Misc.VirtualSize) {
-            return rva - section.VirtualAddress + section.PointerToRawData;
-        }
-    }
-    throw std::out_of_range("address outside every section");
+    IMAGE_SECTION_HEADER section = sectionOf(rva);
+    return rva - section.VirtualAddress + section.PointerToRawData;
 }
 
 std::string PeImage::stringAt(DWORD rva) const {
@@ -33,23 +27,31 @@ std::vector<IMAGE_SECTION_HEADER> PeImage::sections() const {
     return table;
 }
 
-std::vector<DWORD> PeImage::writablePlacesOf(std::uintptr_t value) const {
-    std::vector<DWORD> places;
+IMAGE_SECTION_HEADER PeImage::sectionOf(DWORD rva) const {
     for (const IMAGE_SECTION_HEADER& section : sections()) {
-        if (!(section.Characteristics & IMAGE_SCN_MEM_WRITE)) {
-            continue;
-        }
-        DWORD length = std::min(section.SizeOfRawData, section.Misc.VirtualSize);
-        for (DWORD at = 0; at + sizeof value <= length; at += sizeof value) {
-            std::uintptr_t held = 0;
-            std::memcpy(&held, this->at<std::uintptr_t>(section.PointerToRawData + at),
-                        sizeof held);
-            if (held == value) {
-                places.push_back(section.VirtualAddress + at);
-            }
+        if (rva >= section.VirtualAddress &&
+            rva < section.VirtualAddress + section.Misc.VirtualSize) {
+            return section;
         }
     }
-    return places;
+    throw std::out_of_range("address outside every section");
+}
+
+DWORD PeImage::stackGuardRva() const {
+    const IMAGE_DATA_DIRECTORY& entry = directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    if (entry.VirtualAddress == 0 || entry.Size == 0) {
+        return 0;
+    }
+    // Only the fields within the record's own size are the image's: it may be shorter or
+    // longer than this program's headers make it.
+    std::size_t record = offsetOf(entry.VirtualAddress);
+    constexpr std::size_t field = offsetof(IMAGE_LOAD_CONFIG_DIRECTORY, SecurityCookie);
+    using Address = decltype(IMAGE_LOAD_CONFIG_DIRECTORY::SecurityCookie);
+    if (*at<DWORD>(record) < field + sizeof(Address)) {
+        return 0;
+    }
+    Address address = *at<Address>(record + field);
+    return address == 0 ? 0 : static_cast<DWORD>(address - headers->OptionalHeader.ImageBase);
 }
 
 PeImage readImage(const std::wstring& path) {

@@ -26,9 +26,11 @@ struct PeImage {
     std::string stringAt(DWORD rva) const;
     const IMAGE_DATA_DIRECTORY& directory(int index) const;
     std::vector<IMAGE_SECTION_HEADER> sections() const;
-    // Where the file's writable sections hold `value` at a pointer-aligned place, as
-    // relative virtual addresses.
-    std::vector<DWORD> writablePlacesOf(std::uintptr_t value) const;
+    // The section that holds `rva`; throws std::out_of_range when none does.
+    IMAGE_SECTION_HEADER sectionOf(DWORD rva) const;
+    // Where the load configuration says the stack guard is (its SecurityCookie), as a relative
+    // virtual address; 0 when there is no load configuration or it is too short to say.
+    DWORD stackGuardRva() const;
 };
 
 PeImage readImage(const std::wstring& path);
