@@ -44,7 +44,8 @@ function(tamrel_link_dll_without_runtime target)
     tamrel_without_runtime(${target})
     target_link_libraries(${target} PRIVATE tamrel_stack_guard)
     if(NOT MSVC)
-        # Its objects in whole: nothing refers to the record by name but the linker.
+        # Its objects in whole: nothing refers to the record by name but the linker. (Not for
+        # MSVC, whose build keeps /GS- and whose x86 record would carry the SafeSEH table.)
         target_link_libraries(${target} PRIVATE tamrel_load_config)
     endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
