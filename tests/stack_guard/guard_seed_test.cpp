@@ -46,25 +46,27 @@ TEST(StackGuardSeedTest, ClocksThatMoveTogetherGiveADifferentGuardAtEveryStep) {
 TEST(StackGuardSeedTest, AChangeOfAnyOneSourceAloneChangesTheGuard) {
     struct Change {
         const char* source;
-        std::uint64_t StackGuardSources::*field;
+        void (*flip)(StackGuardSources& sources, std::uint64_t bits);
     };
     const Change changes[] = {
-        {"system time", &StackGuardSources::systemTime},
-        {"performance counter", &StackGuardSources::performanceCounter},
-        {"process and thread ids", &StackGuardSources::processAndThread},
-        {"stack address", &StackGuardSources::stackAddress},
-        {"image address", &StackGuardSources::imageAddress},
+        {"system time", [](StackGuardSources& s, std::uint64_t bits) { s.systemTime ^= bits; }},
+        {"performance counter",
+         [](StackGuardSources& s, std::uint64_t bits) { s.performanceCounter ^= bits; }},
+        {"process and thread ids",
+         [](StackGuardSources& s, std::uint64_t bits) { s.processAndThread ^= bits; }},
+        {"stack address", [](StackGuardSources& s, std::uint64_t bits) { s.stackAddress ^= bits; }},
+        {"image address", [](StackGuardSources& s, std::uint64_t bits) { s.imageAddress ^= bits; }},
     };
     // The lowest bit, one in the middle, and the top bit, which a 32-bit guard does not hold
     // as such: every bit of every source must reach the guard.
-    const std::uint64_t flips[] = {1, 1ull << 20, 1ull << 63};
+    const std::uint64_t bitMasks[] = {1, 1ull << 20, 1ull << 63};
     const std::uintptr_t unchanged = stackGuardFrom(kSources);
     for (const Change& change : changes) {
-        for (std::uint64_t flip : flips) {
+        for (std::uint64_t bits : bitMasks) {
             StackGuardSources sources = kSources;
-            sources.*change.field ^= flip;
+            change.flip(sources, bits);
             EXPECT_NE(stackGuardFrom(sources), unchanged)
-                << change.source << " with bit mask 0x" << std::hex << flip;
+                << change.source << " with bit mask 0x" << std::hex << bits;
         }
     }
 }
