@@ -79,8 +79,10 @@ std::wstring writeCopyWithoutLoadConfiguration(const ScratchDirectory& scratch) 
     std::fill_n(image.bytes.begin() + entry, sizeof(IMAGE_DATA_DIRECTORY), 0);
     const std::string name = "TamrelTemplates-without-load-configuration.dll";
     scratch.writeFile(name, std::string(image.bytes.begin(), image.bytes.end()));
-    std::string path = scratch.path() + "\\" + name;
-    return std::wstring(path.begin(), path.end());
+    std::string narrowPath = scratch.path() + "\\" + name;
+    std::wstring path(narrowPath.begin(), narrowPath.end());
+    EXPECT_EQ(readImage(path).stackGuardRva(), 0u) << "the copy still names its guard";
+    return path;
 }
 
 // The guard of each of `count` loads of the DLL at `path` in a row, read once DllMain has run.
