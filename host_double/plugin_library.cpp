@@ -1,5 +1,7 @@
 #include "host_double/plugin_library.h"
 
+#include "host_double/aslr_load.h"
+
 namespace {
 
 template <typename Function>
@@ -27,9 +29,12 @@ std::wstring pluginPath() {
 
 PluginLibrary loadPlugin(const std::wstring& path) {
     PluginLibrary plugin;
-    plugin.module = LoadLibraryW(path.c_str());
+    AslrLoad load = loadLibraryAsWindows(path);
+    plugin.module = load.module;
+    plugin.preferredBase = load.preferredBase;
+    plugin.holdingSeconds = load.holdingSeconds;
     if (plugin.module == nullptr) {
-        plugin.error = "LoadLibrary failed with error " + std::to_string(GetLastError());
+        plugin.error = load.error;
         return plugin;
     }
     bool found = findExport(plugin, plugin.isUnicode, "isUnicode");
@@ -51,4 +56,8 @@ void unloadPlugin(PluginLibrary& plugin) {
     std::string error = plugin.error;
     plugin = PluginLibrary{};
     plugin.error = error;
+}
+
+std::string placementOf(const PluginLibrary& plugin) {
+    return describePlacement(plugin.module, plugin.preferredBase);
 }

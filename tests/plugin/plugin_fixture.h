@@ -6,6 +6,7 @@
 #include "host_double/message_box_catcher.h"
 #include "host_double/plugin_library.h"
 #include "host_double/scratch_directory.h"
+#include "support/placement_report.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ class PluginTest : public ::testing::Test {
     void SetUp() override {
         plugin = loadPlugin();
         ASSERT_NE(plugin.module, nullptr) << plugin.error;
+        reportPlacementOnce(plugin);
         host = std::make_unique<HostDouble>();
     }
 

@@ -105,6 +105,36 @@ bool hasSafeSehTable(const PeImage& image) {
 }
 #endif
 
+// The sections Windows reads on this architecture: code, data, the import, export, resource
+// and relocation tables, and on x64 and ARM64 the unwind tables (.pdata, .xdata). Anything
+// else (DWARF unwind or debug sections, say; lld cuts long names to 8 characters) only makes
+// the file larger.
+std::vector<std::string> sectionsWindowsReads() {
+    std::vector<std::string> names = {".text",  ".rdata", ".data", ".bss",
+                                      ".idata", ".edata", ".rsrc", ".reloc"};
+#if defined(_WIN64)
+    names.insert(names.end(), {".pdata", ".xdata"});
+#endif
+    return names;
+}
+
+std::string nameOf(const IMAGE_SECTION_HEADER& section) {
+    return std::string(reinterpret_cast<const char*>(section.Name),
+                       strnlen(reinterpret_cast<const char*>(section.Name), 8));
+}
+
+TEST_F(PluginImageTest, HoldsOnlySectionsWindowsReads) {
+    std::vector<std::string> known = sectionsWindowsReads();
+    std::string list;
+    for (const IMAGE_SECTION_HEADER& section : image.sections()) {
+        std::string name = nameOf(section);
+        list += (list.empty() ? "" : " ") + name;
+        EXPECT_NE(std::find(known.begin(), known.end(), name), known.end())
+            << name << ": a section Windows does not read";
+    }
+    std::cout << "sections: " << list << "\n";
+}
+
 // The plug-in's DLL and the stack guard probe, which is linked the same way so that its
 // deliberate overrun shows what the plug-in's guard does (see tests/stack_guard).
 const wchar_t* const kShippedLikeDlls[] = {L"TamrelTemplates.dll", L"stack_guard_probe.dll"};
@@ -134,8 +164,7 @@ TEST(DllMitigationsTest, EveryDllLinkedLikeThePluginCarriesTheEditorsMitigations
         EXPECT_EQ(*image.at<std::uintptr_t>(image.offsetOf(guard)), kUnseededStackGuard)
             << "the default value, which tells the loader to replace it";
         for (const IMAGE_SECTION_HEADER& section : image.sections()) {
-            std::string sectionName(reinterpret_cast<const char*>(section.Name),
-                                    strnlen(reinterpret_cast<const char*>(section.Name), 8));
+            std::string sectionName = nameOf(section);
             DWORD access = section.Characteristics;
             EXPECT_FALSE((access & IMAGE_SCN_MEM_WRITE) && (access & IMAGE_SCN_MEM_EXECUTE))
                 << sectionName << " is writable and executable";

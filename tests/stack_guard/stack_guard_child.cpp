@@ -2,6 +2,7 @@
 // check ends the whole process (see stack_guard_child.h).
 #include "tests/stack_guard/stack_guard_child.h"
 
+#include "host_double/aslr_load.h"
 #include "host_double/host_double.h"
 #include "host_double/plugin_library.h"
 #include "host_double/scratch_directory.h"
@@ -16,7 +17,7 @@
 namespace {
 
 unsigned long fillProbeBuffer(const char* length) {
-    HMODULE probe = LoadLibraryW(besideThisProgram(L"stack_guard_probe.dll").c_str());
+    HMODULE probe = loadLibraryAsWindows(besideThisProgram(L"stack_guard_probe.dll")).module;
     auto fill = probe == nullptr ? nullptr
                                  : reinterpret_cast<FillStackBuffer>(reinterpret_cast<void (*)()>(
                                        GetProcAddress(probe, "fillStackBuffer")));

@@ -72,13 +72,9 @@ DWORD pluginGuardPlace() {
 // A copy of the plug-in whose load configuration the loader cannot see, as on a system whose
 // loader does not read it: only the DLL's own seeding sets its guard.
 std::wstring writeCopyWithoutLoadConfiguration(const ScratchDirectory& scratch) {
-    PeImage image = readImage(pluginPath());
-    auto entry = reinterpret_cast<const unsigned char*>(
-                     &image.directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG)) -
-                 image.bytes.data();
-    std::fill_n(image.bytes.begin() + entry, sizeof(IMAGE_DATA_DIRECTORY), 0);
     const std::string name = "TamrelTemplates-without-load-configuration.dll";
-    scratch.writeFile(name, std::string(image.bytes.begin(), image.bytes.end()));
+    scratch.writeFile(
+        name, readImage(pluginPath()).bytesWithoutDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG));
     std::string narrowPath = scratch.path() + "\\" + name;
     std::wstring path(narrowPath.begin(), narrowPath.end());
     EXPECT_EQ(readImage(path).stackGuardRva(), 0u) << "the copy still names its guard";
@@ -94,6 +90,9 @@ std::vector<std::uintptr_t> guardsOfLoads(const std::wstring& path, DWORD place,
             ADD_FAILURE() << "load " << load << ": " << plugin.error;
             break;
         }
+        if (load == 0) {
+            std::cout << "first load " << placementOf(plugin) << "\n";
+        }
         guards.push_back(*reinterpret_cast<const std::uintptr_t*>(
             reinterpret_cast<char*>(plugin.module) + place));
         unloadPlugin(plugin);
@@ -106,8 +105,10 @@ std::vector<std::uintptr_t> guardsOfLoads(const std::wstring& path, DWORD place,
     return guards;
 }
 
-// Under Wine the DLL lands at the same address at every load in one process and the clocks
-// move in 100 ns steps, so a guard that is different at every load must be so by construction.
+// Every load is moved from the preferred base, as on Windows, so the loader must find the guard
+// through the relocated load configuration. Under Wine the moved DLL still lands at the same
+// address at every load in one process and the clocks move in 100 ns steps, so a guard that
+// is different at every load must be so by construction.
 constexpr int kLoads = 300;
 
 TEST(StackGuardTest, EveryLoadHasAGuardOfItsOwn) {

@@ -1,5 +1,6 @@
 #include "support/pe_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,13 @@ DWORD PeImage::stackGuardRva() const {
     }
     Address address = *at<Address>(record + field);
     return address == 0 ? 0 : static_cast<DWORD>(address - headers->OptionalHeader.ImageBase);
+}
+
+std::string PeImage::bytesWithoutDirectory(int index) const {
+    std::string copy(bytes.begin(), bytes.end());
+    std::size_t entry = reinterpret_cast<const unsigned char*>(&directory(index)) - bytes.data();
+    std::fill_n(copy.begin() + entry, sizeof(IMAGE_DATA_DIRECTORY), '\0');
+    return copy;
 }
 
 PeImage readImage(const std::wstring& path) {

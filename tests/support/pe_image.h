@@ -30,6 +30,9 @@ struct PeImage {
     // Where the load configuration says the stack guard is (its SecurityCookie), as a relative
     // virtual address; 0 when there is no load configuration or it is too short to say.
     DWORD stackGuardRva() const;
+    // The file's bytes with one data-directory entry cleared, as if the linker had left that
+    // directory out: the loader no longer sees it.
+    std::string bytesWithoutDirectory(int index) const;
 };
 
 PeImage readImage(const std::wstring& path);

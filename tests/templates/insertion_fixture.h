@@ -6,6 +6,7 @@
 #include "host_double/message_box_catcher.h"
 #include "host_double/plugin_library.h"
 #include "host_double/scratch_directory.h"
+#include "support/placement_report.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ class InsertionTest : public ::testing::Test {
         ASSERT_TRUE(loadScintilla());
         plugin = loadPlugin();
         ASSERT_NE(plugin.module, nullptr) << plugin.error;
+        reportPlacementOnce(plugin);
     }
 
     static void TearDownTestSuite() {

@@ -204,6 +204,8 @@ int main() {
         std::fprintf(stderr, "sandbox: the plug-in failed to load: %s\n", error.c_str());
         return 1;
     }
+    // Moved from its preferred base as Windows' ASLR moves it, so its relocations took part.
+    std::printf("TamrelTemplates.dll %s\n", placementOf(plugin).c_str());
 
     HMENU submenu = buildMenu(host.window(), name, table, count);
     host.onWindowMessage = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
