@@ -16,10 +16,16 @@ function(tamrel_without_runtime target)
             -fno-exceptions -fno-rtti
             # Every function with a local array or a local whose address escapes checks a
             # guard beside its locals before it returns: an overrun ends the process instead.
-            -fstack-protector-strong
+            -fstack-protector-strong)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
             # Windows unwinds through every frame, exceptions or not (an access violation
             # under a host handler, say): keep the tables where a target would drop them.
-            -fasynchronous-unwind-tables)
+            target_compile_options(${target} PRIVATE -fasynchronous-unwind-tables)
+        else()
+            # x86 Windows unwinds by the frames' exception records and never reads DWARF
+            # tables: they would only make the image larger (the image test checks).
+            target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables)
+        endif()
     endif()
 endfunction()
 
