@@ -4,7 +4,8 @@
 //      itself, one SCI_APPENDTEXT each, into the same kind of view (rounds interleaved);
 //   2. the plug-in's peak memory while inserting a small and a large template into a view
 //      that only counts bytes, so the document's own growth does not show;
-//   3. load time, from LoadLibrary to a filled command table;
+//   3. load time, from LoadLibrary to a filled command table, with the DLL moved from its
+//      preferred base as Windows moves it (its relocations applied);
 //   4. the DLL's size on disk.
 #include "host_double/host_double.h"
 #include "host_double/plugin_library.h"
@@ -34,7 +35,7 @@ constexpr double kRatioTarget = 1.05;
 constexpr std::size_t kMemoryTarget = 64 * kKiB;
 constexpr double kLoadTargetMs = 1.0;
 // With its version resource and stack guard; no runtime linked.
-constexpr std::size_t kSizeTarget = 9 * kKiB;
+constexpr std::size_t kSizeTarget = 8 * kKiB;
 
 double nowSeconds() {
     static LARGE_INTEGER frequency = [] {
@@ -201,7 +202,8 @@ void measureLoading(const HostDouble& host) {
         plugin.setInfo(host.handles());
         int count = 0;
         plugin.getFuncsArray(&count);
-        times.push_back(nowSeconds() - start);
+        // Holding addresses so that Wine moves the DLL is the double's work, not the loader's.
+        times.push_back(nowSeconds() - start - plugin.holdingSeconds);
         unloadPlugin(plugin);
     }
     double first = times.front() * 1e3;
