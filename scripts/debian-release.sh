@@ -14,6 +14,9 @@
 #   wine_arm64_suite Debian 12's arm64 Wine 8.0, which runs under qemu-aarch64 in its own
 #                    root: Debian 13's Wine 10 there takes more than 7 minutes to make a prefix
 #                    (Wine 8: about 20 s).
+# Each release's own, whatever its version: osslsigncode, which signs the DLLs of a release
+# (Debian 12: 2.5; 13: 2.9). Both sign reproducibly with a fixed signing time; their
+# signatures differ in their bytes, like the two releases' compilers' DLLs.
 # The published zips are built on Debian 12 (see the README).
 
 scite_suite=bookworm

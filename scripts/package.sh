@@ -4,7 +4,9 @@
 #   TamrelTemplates-<version>-{x86,x64,arm64}.json  the entries for the editor's plug-in lists
 #   TamrelTemplates-examples-<version>.zip        example templates, apart from the plug-in
 #   SHA256SUMS
-# Two runs on the same commit give byte-identical files.
+# Two runs on the same commit give byte-identical files. When the environment names a
+# code-signing certificate (see scripts/signing.sh), each DLL is signed before it is zipped,
+# with the commit's time as the signing time, so a signed release is byte-identical too.
 #
 # Options: --download-base URL  where the zips will be published (the list's repository)
 #          --out DIR            release folder (default: dist)
@@ -13,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 source "$here/common.sh"
+source "$here/signing.sh"
 
 out="$root/dist"
 build="$root/build/release"
@@ -25,9 +28,18 @@ while [ $# -gt 0 ]; do
         *) echo "package: unknown option $1" >&2; exit 2 ;;
     esac
 done
-mkdir -p "$out" "$build"
-out=$(cd "$out" && pwd)
+# A bad certificate stops the release before anything is built or written.
+signing=false
+if signing_wanted; then
+    check_signing_inputs
+    signing=true
+fi
+mkdir -p "$build"
+out=$(realpath -m "$out")
 build=$(cd "$build" && pwd)
+# The release is made apart and moved into place whole, so a failure leaves no part of it.
+made="$build/made"
+rm -rf "$made" && mkdir -p "$made"
 
 # Every file in a zip gets the commit's time, so rebuilding the same commit changes nothing.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -71,7 +83,7 @@ json_string() {
 write_entry() {
     local arch=$1 zip=$2
     local id
-    id=$(sha256sum "$out/$zip" | cut -d' ' -f1)
+    id=$(sha256sum "$made/$zip" | cut -d' ' -f1)
     {
         printf '{\n'
         printf '  "folder-name": "TamrelTemplates",\n'
@@ -83,7 +95,7 @@ write_entry() {
         printf '  "author": %s,\n' "$(json_string "$TAMREL_AUTHOR")"
         printf '  "homepage": %s\n' "$(json_string "$TAMREL_HOMEPAGE")"
         printf '}\n'
-    } >"$out/TamrelTemplates-$TAMREL_VERSION-$arch.json"
+    } >"$made/TamrelTemplates-$TAMREL_VERSION-$arch.json"
 }
 
 for arch in "${tamrel_architectures[@]}"; do
@@ -97,9 +109,16 @@ stage="$build/stage"
 zips=()
 for arch in "${tamrel_architectures[@]}"; do
     rm -rf "$stage" && mkdir -p "$stage"
-    cp "$build/$arch/bin/TamrelTemplates.dll" "$stage/"
+    dll="$build/$arch/bin/TamrelTemplates.dll"
+    if [ "$signing" = true ]; then
+        logged "sign-$arch" sign_dll "$dll" "$stage/TamrelTemplates.dll" "$SOURCE_DATE_EPOCH" \
+            "Tamrel Templates" "$TAMREL_HOMEPAGE" ||
+            fail "signing the $arch DLL" "$(log_of "sign-$arch")" "osslsigncode's message above says why"
+    else
+        cp "$dll" "$stage/"
+    fi
     zip="TamrelTemplates-$TAMREL_VERSION-$arch.zip"
-    make_zip "$out/$zip" "$stage" TamrelTemplates.dll
+    make_zip "$made/$zip" "$stage" TamrelTemplates.dll
     write_entry "$arch" "$zip"
     zips+=("$zip")
 done
@@ -107,10 +126,13 @@ done
 rm -rf "$stage" && mkdir -p "$stage"
 cp -r "$root/examples/tamrel_templates" "$stage/"
 examples="TamrelTemplates-examples-$TAMREL_VERSION.zip"
-make_zip "$out/$examples" "$stage" $(cd "$stage" && find tamrel_templates -type f | sort)
+make_zip "$made/$examples" "$stage" $(cd "$stage" && find tamrel_templates -type f | sort)
 zips+=("$examples")
 rm -rf "$stage"
 
-(cd "$out" && sha256sum "${zips[@]}" >SHA256SUMS)
-echo "package: release $TAMREL_VERSION written to $out"
+(cd "$made" && sha256sum "${zips[@]}" >SHA256SUMS)
+mkdir -p "$out"
+mv -f "$made"/* "$out/"
+rmdir "$made"
+echo "package: release $TAMREL_VERSION written to $out$([ "$signing" = false ] || echo ", its DLLs signed")"
 (cd "$out" && ls -l "${zips[@]}" SHA256SUMS ./*.json | awk '{print "  " $5 "\t" $NF}')

@@ -10,7 +10,7 @@ source "$here/private-apt.sh"
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           "clang-$llvm_version" "lld-$llvm_version" "llvm-$llvm_version"
           wine wine32:i386 wine64 xvfb xauth cmake make googletest dpkg-dev zip unzip jq
-          clang-format)
+          clang-format openssl osslsigncode)
 
 # Zig 0.11's C++ toolchain (clang, libc++ and MinGW-w64 for ARM64 Windows) builds the ARM64
 # test programs and Scintilla: Debian has no C++ runtime for that target. Test-only; the

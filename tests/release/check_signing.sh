@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Checks signed releases with throwaway certificates made here and now (no key is kept in the
+# repository): scripts/package.sh signs the three DLLs reproducibly, the list entries and sums
+# name the signed zips, the signatures verify with osslsigncode and with Windows' own
+# WinVerifyTrust under Wine, a changed byte is caught, the signature removed gives back the
+# unsigned DLL, the signed x86 DLL passes this tree's plug-in tests, and every bad input
+# stops the release before it writes anything.
+#   check_signing.sh BIN    BIN: the x86 tree's programs (verify_signature.exe, the tests)
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name"
+    fi
+}
+
+# A self-signed certificate and its key, work/NAME.pem and work/NAME.key, for the purpose
+# given (an extended key usage), valid from now for DAYS (negative: already expired).
+#   certificate NAME PURPOSE DAYS
+certificate() {
+    local name=$1 purpose=$2 days=$3
+    openssl req -new -newkey rsa:2048 -nodes -keyout "$work/$name.key" -out "$work/$name.csr" \
+        -subj "/CN=Tamrel Templates throwaway $name" 2>/dev/null &&
+        openssl x509 -req -in "$work/$name.csr" -signkey "$work/$name.key" -days "$days" \
+            -extfile <(printf 'extendedKeyUsage=%s\nkeyUsage=digitalSignature\n' "$purpose") \
+            -out "$work/$name.pem" 2>/dev/null
+}
+certificate signer codeSigning 2 && certificate other codeSigning 2 &&
+    certificate web serverAuth 2 && certificate expired codeSigning -1 &&
+    TAMREL_TEST_PASSWORD="pfx pass word" openssl pkcs12 -export -in "$work/signer.pem" \
+        -inkey "$work/signer.key" -out "$work/signer.p12" -passout env:TAMREL_TEST_PASSWORD &&
+    TAMREL_TEST_PASSWORD="key pass word" openssl pkey -in "$work/signer.key" -aes256 \
+        -passout env:TAMREL_TEST_PASSWORD -out "$work/encrypted.key" || {
+    echo "cannot make the throwaway certificates with $(openssl version)"
+    echo "0 passed, 1 failed"
+    exit 1
+}
+
+# Runs scripts/package.sh into work/OUT with the given TAMREL_SIGN_* settings and no others;
+# its output goes to work/OUT.log. All runs share one build folder.
+#   package OUT [VARIABLE=VALUE...]
+package() {
+    local out=$1
+    shift
+    env -u TAMREL_SIGN_CERT -u TAMREL_SIGN_KEY -u TAMREL_SIGN_PKCS12 -u TAMREL_SIGN_PASSWORD "$@" \
+        bash "$root/scripts/package.sh" --out "$work/$out" --build-dir "$work/build" \
+        --download-base "https://downloads.example.org/tamrel" >"$work/$out.log" 2>&1
+}
+
+# A signed release that must be made; the check stops when it is not.
+#   must_package OUT VARIABLE=VALUE...
+must_package() {
+    package "$@" && return
+    cat "$work/$1.log"
+    echo "0 passed, 1 failed"
+    exit 1
+}
+
+pem=(TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/signer.key")
+must_package signed-first "${pem[@]}"
+must_package signed-second "${pem[@]}"
+must_package signed-pkcs12 TAMREL_SIGN_PKCS12="$work/signer.p12" TAMREL_SIGN_PASSWORD="pfx pass word"
+must_package signed-encrypted-key TAMREL_SIGN_CERT="$work/signer.pem" \
+    TAMREL_SIGN_KEY="$work/encrypted.key" TAMREL_SIGN_PASSWORD="key pass word"
+source "$work/build/x86/release-info.env"
+dist="$work/signed-first"
+unsigned_dll() {
+    echo "$work/build/$1/bin/TamrelTemplates.dll"
+}
+signed_dll() {
+    local arch=$1
+    mkdir -p "$work/unzipped-$arch"
+    unzip -q -o "$dist/TamrelTemplates-$TAMREL_VERSION-$arch.zip" -d "$work/unzipped-$arch"
+    echo "$work/unzipped-$arch/TamrelTemplates.dll"
+}
+
+same_release() {
+    diff -r "$dist" "$work/$1" >/dev/null
+}
+
+entries_name_the_signed_zips() {
+    local arch zip
+    (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || return 1
+    for arch in x86 x64 arm64; do
+        zip="$dist/TamrelTemplates-$TAMREL_VERSION-$arch.zip"
+        jq -e --arg id "$(sha256sum "$zip" | cut -d' ' -f1)" '.id == $id' \
+            "$dist/TamrelTemplates-$TAMREL_VERSION-$arch.json" >/dev/null || return 1
+    done
+}
+
+verifies_against_the_throwaway_root() {
+    osslsigncode verify -CAfile "$work/signer.pem" -in "$(signed_dll "$1")" >"$work/verify-$1.log" 2>&1
+}
+
+# The PE checksum, which signing sets, is a 4-byte field 88 bytes into the PE header.
+checksum_field() {
+    local pe
+    pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    echo "$((pe + 88))"
+}
+
+# cmp -l counts bytes from 1; every difference must lie inside the checksum field.
+removed_signature_gives_the_unsigned_dll() {
+    local arch=$1 removed="$work/removed-$1.dll" field offset
+    osslsigncode remove-signature -in "$(signed_dll "$arch")" -out "$removed" >/dev/null 2>&1 || return 1
+    [ "$(stat -c %s "$removed")" = "$(stat -c %s "$(unsigned_dll "$arch")")" ] || return 1
+    field=$(checksum_field "$removed")
+    while read -r offset _; do
+        [ "$offset" -gt "$field" ] && [ "$offset" -le "$((field + 4))" ] || return 1
+    done < <(cmp -l "$removed" "$(unsigned_dll "$arch")")
+}
+
+# A copy of the signed x86 DLL with one byte of its code changed: the first section's middle.
+tampered_dll() {
+    local dll=$1 copy="$work/tampered.dll" pe options table raw size at byte
+    cp "$dll" "$copy"
+    pe=$(od -An -tu4 -j60 -N4 "$copy" | tr -d ' ')
+    options=$(od -An -tu2 -j"$((pe + 20))" -N2 "$copy" | tr -d ' ')
+    table=$((pe + 24 + options))
+    size=$(od -An -tu4 -j"$((table + 16))" -N4 "$copy" | tr -d ' ')
+    raw=$(od -An -tu4 -j"$((table + 20))" -N4 "$copy" | tr -d ' ')
+    at=$((raw + size / 2))
+    byte=$(od -An -tu1 -j"$at" -N1 "$copy" | tr -d ' ')
+    printf "\\x$(printf %02x $((byte ^ 0xff)))" | dd of="$copy" bs=1 seek="$at" conv=notrunc status=none
+    echo "$copy"
+}
+
+# WinVerifyTrust's answer for each file, one "0x........" a line.
+windows_answers() {
+    local windows=() file
+    for file in "$@"; do
+        windows+=("Z:${file//\//\\}")
+    done
+    bash "$root/scripts/wine-run.sh" x86 "$bin/verify_signature.exe" "${windows[@]}" 2>/dev/null |
+        tr -d '\r' | cut -d' ' -f1
+}
+
+# Wine checks the signature's digest as Windows does, but not whether the certificate's root
+# is trusted: Windows answers CERT_E_UNTRUSTEDROOT (0x800b0109) for this self-signed one,
+# and trusts only a certificate issued by a certification authority it knows.
+windows_finds_the_signatures() {
+    local expected actual
+    expected=$(printf '%s\n' 0x00000000 0x00000000 0x00000000 0x800b0100 0x80096010)
+    actual=$(windows_answers "$(signed_dll x86)" "$(signed_dll x64)" "$(signed_dll arm64)" \
+        "$(unsigned_dll x86)" "$(tampered_dll "$(signed_dll x86)")")
+    echo "WinVerifyTrust: signed x86, x64, arm64, unsigned, one byte changed:" $actual
+    [ "$actual" = "$expected" ]
+}
+
+# The signed DLL in place of the built one, beside this tree's test programs.
+signed_dll_passes_the_plugin_tests() {
+    local tests="$work/signed-tests" program
+    mkdir -p "$tests"
+    cp "$bin"/*.exe "$bin"/*.dll "$tests/"
+    cp "$(signed_dll x86)" "$tests/TamrelTemplates.dll"
+    for program in template_insertion_tests plugin_boundary_tests plugin_image_tests; do
+        bash "$root/scripts/wine-run.sh" x86 "$tests/$program.exe" >"$work/$program.log" 2>&1 || {
+            tail -n 30 "$work/$program.log"
+            return 1
+        }
+    done
+}
+
+# Each bad input stops the release with its cause named, and writes no release folder.
+#   refused PHRASE VARIABLE=VALUE...
+refused() {
+    local phrase=$1 out="refused-$RANDOM"
+    shift
+    ! package "$out" "$@" && grep -q "FAILED: checking the code-signing certificate: .*$phrase" \
+        "$work/$out.log" && [ ! -e "$work/$out" ] || {
+        cat "$work/$out.log"
+        return 1
+    }
+}
+
+check "two signed packagings are byte-identical" same_release signed-second
+check "PKCS#12 and an encrypted PEM key sign as the plain PEM files do" \
+    eval 'same_release signed-pkcs12 && same_release signed-encrypted-key'
+check "list entries and SHA256SUMS name the signed zips" entries_name_the_signed_zips
+for arch in x86 x64 arm64; do
+    check "$arch DLL's signature verifies against the throwaway root" \
+        verifies_against_the_throwaway_root "$arch"
+    check "$arch DLL without its signature is the unsigned one but its checksum" \
+        removed_signature_gives_the_unsigned_dll "$arch"
+done
+check "WinVerifyTrust under Wine: intact, unsigned, bad digest" windows_finds_the_signatures
+check "the signed x86 DLL passes the plug-in tests" signed_dll_passes_the_plugin_tests
+check "a missing certificate file is refused" \
+    refused "not a readable file" TAMREL_SIGN_CERT="$work/missing.pem" TAMREL_SIGN_KEY="$work/signer.key"
+check "a folder for a key is refused" \
+    refused "not a readable file" TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work"
+check "a certificate without its key is refused" \
+    refused "only one of" TAMREL_SIGN_CERT="$work/signer.pem"
+check "another certificate's key is refused" \
+    refused "does not belong" TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/other.key"
+check "a certificate not for code signing is refused" \
+    refused "not for code signing" TAMREL_SIGN_CERT="$work/web.pem" TAMREL_SIGN_KEY="$work/web.key"
+check "an expired certificate is refused" \
+    refused "has expired" TAMREL_SIGN_CERT="$work/expired.pem" TAMREL_SIGN_KEY="$work/expired.key"
+check "a wrong PKCS#12 password is refused" \
+    refused "cannot open the PKCS#12" TAMREL_SIGN_PKCS12="$work/signer.p12" TAMREL_SIGN_PASSWORD=wrong
+check "a wrong password for an encrypted key is refused" \
+    refused "cannot be read" TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/encrypted.key" \
+    TAMREL_SIGN_PASSWORD=wrong
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
