@@ -28,12 +28,13 @@ ImageHeaders readImageHeaders(const std::wstring& path) {
     IMAGE_DOS_HEADER dos = {};
     IMAGE_NT_HEADERS nt = {};
     if (bytes.size() < sizeof dos) {
-        headers.error = "cannot read the image's headers";
+        headers.error = "cannot read the DLL's headers: the file is missing, unreadable or short";
         return headers;
     }
     std::memcpy(&dos, bytes.data(), sizeof dos);
     std::size_t at = static_cast<std::size_t>(dos.e_lfanew);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || at > bytes.size() - sizeof nt) {
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || bytes.size() < sizeof nt ||
+        at > bytes.size() - sizeof nt) {
         headers.error = "not a PE image";
         return headers;
     }

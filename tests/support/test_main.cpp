@@ -12,14 +12,20 @@ namespace {
 
 LONG WINAPI endWithExceptionCode(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    std::fprintf(stderr, "\nunhandled exception 0x%08lx at %p", record.ExceptionCode,
-                 record.ExceptionAddress);
+    char access[64] = "";
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::fprintf(stderr, " (%s %p)", record.ExceptionInformation[0] ? "writing" : "reading",
-                     reinterpret_cast<void*>(record.ExceptionInformation[1]));
+        std::snprintf(access, sizeof access, " (%s %p)",
+                      record.ExceptionInformation[0] ? "writing" : "reading",
+                      reinterpret_cast<void*>(record.ExceptionInformation[1]));
     }
-    std::fprintf(stderr, ": the program ends here\n");
+    // Formatted by snprintf alone: Debian's arm64 Wine misreads some of the printf family's
+    // argument lists from ARM64 programs.
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "\nunhandled exception 0x%08lx at %p%s: the program ends here\n",
+                  record.ExceptionCode, record.ExceptionAddress, access);
     std::fflush(stdout);
+    std::fputs(text, stderr);
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;

@@ -195,6 +195,7 @@ void measureMemory(PluginLibrary& plugin, const ScratchDirectory& scratch) {
 void measureLoading(const HostDouble& host) {
     constexpr int kLoads = 200;
     std::vector<double> times;
+    std::vector<double> holding;
     for (int i = 0; i < kLoads; ++i) {
         double start = nowSeconds();
         PluginLibrary plugin = loadPlugin();
@@ -204,13 +205,16 @@ void measureLoading(const HostDouble& host) {
         plugin.getFuncsArray(&count);
         // Holding addresses so that Wine moves the DLL is the double's work, not the loader's.
         times.push_back(nowSeconds() - start - plugin.holdingSeconds);
+        holding.push_back(plugin.holdingSeconds);
         unloadPlugin(plugin);
     }
     double first = times.front() * 1e3;
     double typical = median(times) * 1e3;
-    std::printf("| loading, LoadLibrary to a filled command table | median %.3f ms over %d loads "
-                "(first %.3f ms) | < %.0f ms | %s |\n",
-                typical, kLoads, first, kLoadTargetMs, verdict(typical < kLoadTargetMs));
+    std::printf("| loading, LoadLibrary to a filled command table, the DLL moved from its "
+                "preferred base | median %.3f ms over %d loads (first %.3f ms; holding addresses "
+                "to move it, left out: median %.3f ms) | < %.0f ms | %s |\n",
+                typical, kLoads, first, median(holding) * 1e3, kLoadTargetMs,
+                verdict(typical < kLoadTargetMs));
 }
 
 void measureSize() {
