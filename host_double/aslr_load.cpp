@@ -53,12 +53,6 @@ ImageHeaders readImageHeaders(const std::wstring& path) {
     return headers;
 }
 
-std::string hex(std::uintptr_t value) {
-    char text[2 + 2 * sizeof value + 1];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 double nowSeconds() {
     LARGE_INTEGER frequency;
     LARGE_INTEGER now;
@@ -115,7 +109,8 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
     if (!headers.relocatable) {
         load.error = "the image has no base relocations, so no loader can move it from its "
                      "preferred base " +
-                     hex(headers.base) + " as Windows' ASLR does: link it with its relocations";
+                     hexNumber(headers.base) +
+                     " as Windows' ASLR does: link it with its relocations";
         return load;
     }
 
@@ -141,12 +136,12 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
     }
     auto at = reinterpret_cast<std::uintptr_t>(load.module);
     if (at == headers.base) {
-        load.error = "the loader kept the image at its preferred base " + hex(at) +
+        load.error = "the loader kept the image at its preferred base " + hexNumber(at) +
                      ", where Windows' ASLR would have moved it";
     }
 #if defined(_WIN64)
     if (at != headers.base && at < kFourGiB) {
-        load.error = "the loader moved the image below 4 GB, to " + hex(at) +
+        load.error = "the loader moved the image below 4 GB, to " + hexNumber(at) +
                      ", where Windows' high-entropy ASLR would have mapped it far above";
     }
 #endif
@@ -157,7 +152,13 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
     return load;
 }
 
+std::string hexNumber(std::uintptr_t value) {
+    char text[2 + 2 * sizeof value + 1];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 std::string describePlacement(HMODULE module, std::uintptr_t preferredBase) {
-    return "mapped at " + hex(reinterpret_cast<std::uintptr_t>(module)) + ", preferred base " +
-           hex(preferredBase);
+    return "mapped at " + hexNumber(reinterpret_cast<std::uintptr_t>(module)) +
+           ", preferred base " + hexNumber(preferredBase);
 }

@@ -25,5 +25,8 @@ struct AslrLoad {
 // when it was still mapped at its preferred base or, on 64-bit, below 4 GB.
 AslrLoad loadLibraryAsWindows(const std::wstring& path);
 
+// "0x7ffffe000000": an address or value as the messages and test output show it.
+std::string hexNumber(std::uintptr_t value);
+
 // "mapped at 0x7ffffe000000, preferred base 0x180000000"
 std::string describePlacement(HMODULE module, std::uintptr_t preferredBase);

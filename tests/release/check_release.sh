@@ -4,29 +4,13 @@
 # TamrelTemplates.dll for its machine type, the examples sit in their own archive, and each
 # plug-in list entry names the zip's real SHA-256 and the project's version.
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 for run in first second; do
     if ! bash "$root/scripts/package.sh" --out "$work/$run" --build-dir "$work/build-$run" \
         --download-base "https://downloads.example.org/tamrel" >"$work/$run.log" 2>&1; then
         cat "$work/$run.log"
-        echo "0 passed, 1 failed"
-        exit 1
+        give_up
     fi
 done
 source "$work/build-first/x86/release-info.env"
@@ -99,5 +83,4 @@ check "x64 list entry names the zip and version" list_entry x64
 check "arm64 list entry names the zip and version" list_entry arm64
 check "list version pads to the DLL's FILEVERSION" version_padding
 check "SHA256SUMS matches the zips" checksums
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

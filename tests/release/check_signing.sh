@@ -7,23 +7,8 @@
 # stops the release before it writes anything.
 #   check_signing.sh BIN    BIN: the x86 tree's programs (verify_signature.exe, the tests)
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name"
-    fi
-}
 
 # A self-signed certificate and its key, work/NAME.pem and work/NAME.key, for the purpose
 # given (an extended key usage), valid from now for DAYS (negative: already expired).
@@ -43,8 +28,7 @@ certificate signer codeSigning 2 && certificate other codeSigning 2 &&
     TAMREL_TEST_PASSWORD="key pass word" openssl pkey -in "$work/signer.key" -aes256 \
         -passout env:TAMREL_TEST_PASSWORD -out "$work/encrypted.key" || {
     echo "cannot make the throwaway certificates with $(openssl version)"
-    echo "0 passed, 1 failed"
-    exit 1
+    give_up
 }
 
 # Runs scripts/package.sh into work/OUT with the given TAMREL_SIGN_* settings and no others;
@@ -63,8 +47,7 @@ package() {
 must_package() {
     package "$@" && return
     cat "$work/$1.log"
-    echo "0 passed, 1 failed"
-    exit 1
+    give_up
 }
 
 pem=(TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/signer.key")
@@ -213,5 +196,4 @@ check "a wrong PKCS#12 password is refused" \
 check "a wrong password for an encrypted key is refused" \
     refused "cannot be read" TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/encrypted.key" \
     TAMREL_SIGN_PASSWORD=wrong
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

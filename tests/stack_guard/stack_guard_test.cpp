@@ -3,6 +3,7 @@
 // plug-in, a real buffer overrun that ends the process with STATUS_STACK_BUFFER_OVERRUN
 // before the overrun frame returns. A failed check ends the whole process, so those cases
 // run in a child process (stack_guard_child).
+#include "host_double/aslr_load.h"
 #include "host_double/plugin_library.h"
 #include "host_double/scratch_directory.h"
 #include "stack_guard/stack_guard.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <set>
 #include <string>
@@ -54,12 +54,6 @@ ChildEnd runChild(const std::string& arguments) {
     GetExitCodeProcess(process.hProcess, &end.exitCode);
     CloseHandle(process.hProcess);
     return end;
-}
-
-std::string hex(std::uintptr_t value) {
-    char text[2 + 2 * sizeof value + 1];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
 }
 
 // The plug-in's guard in its image, where its load configuration says it is.
@@ -134,7 +128,7 @@ TEST(StackGuardTest, EveryLoadHasAGuardOfItsOwn) {
         EXPECT_EQ(different.count(kUnseededStackGuard), 0u) << "the value on disk stayed";
         EXPECT_EQ(different.count(0), 0u);
         std::cout << seeding.name << ": " << different.size() << " different guards in " << kLoads
-                  << " loads, the first " << hex(guards.front()) << "\n";
+                  << " loads, the first " << hexNumber(guards.front()) << "\n";
 #if defined(_WIN64)
         // The loader's guard is kept: Wine's loader leaves a 64-bit guard's top 16 bits clear,
         // while a guard of the DLL's own seeding has them all clear once in 65536 loads.
@@ -188,14 +182,14 @@ std::string describe(DWORD exitCode) {
     case STATUS_ILLEGAL_INSTRUCTION:
         return "illegal instruction";
     default:
-        return hex(exitCode);
+        return hexNumber(exitCode);
     }
 }
 
 TEST(StackGuardTest, AFailedCheckEndsTheProcessBeforeTheFrameReturns) {
     ScratchDirectory scratch; // the child's current folder too
     scratch.writeFile(templatePath("room.c"), "room r;\r\nr.name = \"Hall\";\r\n");
-    std::string place = hex(pluginGuardPlace());
+    std::string place = hexNumber(pluginGuardPlace());
     std::string probe = "probe ";
     const ChildCase cases[] = {
         {"probe fills its buffer exactly", probe + std::to_string(kProbeBufferLength),
