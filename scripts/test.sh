@@ -13,9 +13,19 @@ for arch in "${tamrel_architectures[@]}"; do
     build_dev_tree "$arch"
 done
 # Every architecture runs even when one fails; the summary says which did.
+# Where each test program had the DLL mapped, from the programs' output in CTest's log: away
+# from its preferred base, as Windows maps it (see host_double/aslr_load.h).
+show_placements() {
+    local log="build/$1/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    echo "test: where the $1 test programs had the DLL mapped:"
+    awk '/ Testing: / { program = $3 } /mapped at/ { print "  " program ": " $0 }' "$log"
+}
+
 failed=()
 for arch in "${tamrel_architectures[@]}"; do
     bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")
+    show_placements "$arch"
 done
 echo
 if [ ${#failed[@]} -gt 0 ]; then

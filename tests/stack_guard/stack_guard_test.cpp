@@ -76,7 +76,8 @@ std::wstring writeCopyWithoutLoadConfiguration(const ScratchDirectory& scratch) 
 }
 
 // The guard of each of `count` loads of the DLL at `path` in a row, read once DllMain has run.
-std::vector<std::uintptr_t> guardsOfLoads(const std::wstring& path, DWORD place, int count) {
+std::vector<std::uintptr_t> guardsOfLoads(const char* name, const std::wstring& path, DWORD place,
+                                          int count) {
     std::vector<std::uintptr_t> guards;
     for (int load = 0; load < count; ++load) {
         PluginLibrary plugin = loadPlugin(path);
@@ -85,7 +86,7 @@ std::vector<std::uintptr_t> guardsOfLoads(const std::wstring& path, DWORD place,
             break;
         }
         if (load == 0) {
-            std::cout << "first load " << placementOf(plugin) << "\n";
+            std::cout << name << ": first load " << placementOf(plugin) << "\n";
         }
         guards.push_back(*reinterpret_cast<const std::uintptr_t*>(
             reinterpret_cast<char*>(plugin.module) + place));
@@ -121,7 +122,8 @@ TEST(StackGuardTest, EveryLoadHasAGuardOfItsOwn) {
     };
     for (const Seeding& seeding : seedings) {
         SCOPED_TRACE(seeding.name);
-        std::vector<std::uintptr_t> guards = guardsOfLoads(seeding.path, place, kLoads);
+        std::vector<std::uintptr_t> guards =
+            guardsOfLoads(seeding.name, seeding.path, place, kLoads);
         ASSERT_EQ(guards.size(), std::size_t{kLoads});
         std::set<std::uintptr_t> different(guards.begin(), guards.end());
         EXPECT_EQ(different.size(), std::size_t{kLoads}) << "different guards";
