@@ -11,22 +11,43 @@ source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 bin=$1
 
 # A self-signed certificate and its key, work/NAME.pem and work/NAME.key, for the purpose
-# given (an extended key usage), valid from now for DAYS (negative: already expired).
-#   certificate NAME PURPOSE DAYS
+# given (an extended key usage), valid from now for two days.
+#   certificate NAME PURPOSE
 certificate() {
-    local name=$1 purpose=$2 days=$3
+    local name=$1 purpose=$2
     openssl req -new -newkey rsa:2048 -nodes -keyout "$work/$name.key" -out "$work/$name.csr" \
-        -subj "/CN=Tamrel Templates throwaway $name" 2>/dev/null &&
-        openssl x509 -req -in "$work/$name.csr" -signkey "$work/$name.key" -days "$days" \
+        -subj "/CN=Tamrel Templates throwaway $name" &&
+        openssl x509 -req -in "$work/$name.csr" -signkey "$work/$name.key" -days 2 \
             -extfile <(printf 'extendedKeyUsage=%s\nkeyUsage=digitalSignature\n' "$purpose") \
-            -out "$work/$name.pem" 2>/dev/null
+            -out "$work/$name.pem"
 }
-certificate signer codeSigning 2 && certificate other codeSigning 2 &&
-    certificate web serverAuth 2 && certificate expired codeSigning -1 &&
-    TAMREL_TEST_PASSWORD="pfx pass word" openssl pkcs12 -export -in "$work/signer.pem" \
-        -inkey "$work/signer.key" -out "$work/signer.p12" -passout env:TAMREL_TEST_PASSWORD &&
-    TAMREL_TEST_PASSWORD="key pass word" openssl pkey -in "$work/signer.key" -aes256 \
-        -passout env:TAMREL_TEST_PASSWORD -out "$work/encrypted.key" || {
+
+# A code-signing certificate that expired in 2020, work/expired.pem with its key. Through
+# openssl's ca command, the one way to set its dates in both releases' OpenSSL (3.5 refuses
+# a negative -days, and 3.0 has no -not_after).
+expired_certificate() {
+    local ca="$work/expired-ca"
+    mkdir -p "$ca" && : >"$ca/index.txt" && echo 01 >"$ca/serial" &&
+        printf '%s\n' '[ca]' 'default_ca = expired' '[expired]' "database = $ca/index.txt" \
+            "serial = $ca/serial" "new_certs_dir = $ca" 'default_md = sha256' 'policy = any' 'x509_extensions = code' \
+            '[any]' 'commonName = supplied' '[code]' 'extendedKeyUsage = codeSigning' \
+            >"$ca/ca.cnf" &&
+        openssl req -new -newkey rsa:2048 -nodes -keyout "$work/expired.key" \
+            -out "$work/expired.csr" -subj "/CN=Tamrel Templates throwaway expired" &&
+        openssl ca -batch -config "$ca/ca.cnf" -selfsign -keyfile "$work/expired.key" \
+            -in "$work/expired.csr" -startdate 20200101000000Z -enddate 20200102000000Z \
+            -notext -out "$work/expired.pem"
+}
+
+{
+    certificate signer codeSigning && certificate other codeSigning &&
+        certificate web serverAuth && expired_certificate &&
+        TAMREL_TEST_PASSWORD="pfx pass word" openssl pkcs12 -export -in "$work/signer.pem" \
+            -inkey "$work/signer.key" -out "$work/signer.p12" -passout env:TAMREL_TEST_PASSWORD &&
+        TAMREL_TEST_PASSWORD="key pass word" openssl pkey -in "$work/signer.key" -aes256 \
+            -passout env:TAMREL_TEST_PASSWORD -out "$work/encrypted.key"
+} >"$work/certificates.log" 2>&1 || {
+    tail -n 20 "$work/certificates.log"
     echo "cannot make the throwaway certificates with $(openssl version)"
     give_up
 }
