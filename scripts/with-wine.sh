@@ -39,8 +39,12 @@ fi
 # TAMREL_USE_DISPLAY=1 uses the caller's own display instead of a virtual one.
 if [ "${TAMREL_IN_XVFB:-}" != 1 ] && [ "${TAMREL_USE_DISPLAY:-}" != 1 ]; then
     # One CPU for the whole Wine session: message round trips between Wine's processes
-    # are several times cheaper when they never cross cores.
-    exec env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$arch" "$@"
+    # are several times cheaper when they never cross cores. Not exec: xvfb-run must not
+    # become the first process of a PID namespace (as in scripts/in-other-release.sh),
+    # where it waited forever for its Xvfb's ready signal (seen here).
+    status=0
+    env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$arch" "$@" || status=$?
+    exit "$status"
 fi
 
 [ "$arch" != arm64 ] || wine_map_project_drive
