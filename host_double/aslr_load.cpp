@@ -61,13 +61,13 @@ double nowSeconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Reserves, so that the loader cannot map anything there; false where something already is.
-bool reserve(std::uintptr_t start, std::size_t size, std::vector<void*>& held) {
+// Reserves, so that the loader cannot map anything there. Where that fails, something is
+// mapped there already, which the loader cannot use either.
+void reserve(std::uintptr_t start, std::size_t size, std::vector<void*>& held) {
     void* region = VirtualAlloc(reinterpret_cast<void*>(start), size, MEM_RESERVE, PAGE_NOACCESS);
     if (region != nullptr) {
         held.push_back(region);
     }
-    return region != nullptr;
 }
 
 #if defined(_WIN64)
@@ -116,7 +116,6 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
 
     double start = nowSeconds();
     std::vector<void*> held;
-    // Where it fails, something is mapped there already: the loader cannot use it either.
     reserve(headers.base, headers.size, held);
 #if defined(_WIN64)
     reserveBelowFourGiB(held);

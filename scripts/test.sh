@@ -12,7 +12,6 @@ bash "$here/setup.sh"
 for arch in "${tamrel_architectures[@]}"; do
     build_dev_tree "$arch"
 done
-# Every architecture runs even when one fails; the summary says which did.
 # Where each test program had the DLL mapped, from the programs' output in CTest's log: away
 # from its preferred base, as Windows maps it (see host_double/aslr_load.h).
 show_placements() {
@@ -22,6 +21,7 @@ show_placements() {
     awk '/ Testing: / { program = $3 } /mapped at/ { print "  " program ": " $0 }' "$log"
 }
 
+# Every architecture runs even when one fails; the summary says which did.
 failed=()
 for arch in "${tamrel_architectures[@]}"; do
     bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")

@@ -93,6 +93,10 @@ same_release() {
     diff -r "$dist" "$work/$1" >/dev/null
 }
 
+signs_as_plain_pem() {
+    same_release signed-pkcs12 && same_release signed-encrypted-key
+}
+
 entries_name_the_signed_zips() {
     local arch zip
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || return 1
@@ -190,7 +194,7 @@ refused() {
 
 check "two signed packagings are byte-identical" same_release signed-second
 check "PKCS#12 and an encrypted PEM key sign as the plain PEM files do" \
-    eval 'same_release signed-pkcs12 && same_release signed-encrypted-key'
+    signs_as_plain_pem
 check "list entries and SHA256SUMS name the signed zips" entries_name_the_signed_zips
 for arch in x86 x64 arm64; do
     check "$arch DLL's signature verifies against the throwaway root" \
