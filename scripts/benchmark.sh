@@ -5,12 +5,39 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/benchmark.sh [ARCH]...
+
+Builds the benchmark program and runs it under Wine against the real Scintilla: the DLL's
+load time, the cost of inserting a template against a bare loop, the memory the insertion
+holds and the DLL's size, each with its target. Prints figures; it passes or fails nothing.
+ARCH is x86, x64 or arm64 (default: all three; about 15 minutes, 10 of them ARM64 under
+its emulator). Installs what is missing first (Debian 12 or 13, as root).
+
+Options:
+  -h, --help   show this help and exit
+
+Example:
+  bash scripts/benchmark.sh x64
+EOF
+}
+
+architectures=()
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) show_usage ;;
+        -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
+        *) check_architecture "$argument"; architectures+=("$argument") ;;
+    esac
+done
+[ ${#architectures[@]} -gt 0 ] || architectures=("${tamrel_architectures[@]}")
 source "$here/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"
-architectures=("$@")
-[ $# -gt 0 ] || architectures=("${tamrel_architectures[@]}")
 for arch in "${architectures[@]}"; do
     build_dev_tree "$arch" --target benchmark >/dev/null
 done

@@ -7,11 +7,8 @@ TAMREL_LOGS="$TAMREL_CACHE/logs"
 TAMREL_ZIG="$TAMREL_CACHE/zig-0.11.0"
 TAMREL_ZIG_BIN="$TAMREL_ZIG/bin"
 
-# Every architecture the editor ships, and so every one the release and the tests cover.
-tamrel_architectures=(x86 x64 arm64)
-
-# The name the scripts' messages start with.
-script_name=$(basename "$0" .sh)
+# The architectures and the scripts' name for their messages.
+source "$(dirname "${BASH_SOURCE[0]}")/arguments.sh"
 
 # Stops the script with what failed, the end of its log and what to do about it.
 #   fail WHAT LOG TODO    (LOG may be empty)

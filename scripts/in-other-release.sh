@@ -6,10 +6,31 @@
 # settings; it and the root's downloads and builds are cached, while each run starts from
 # the base system anew. The command runs in process and mount namespaces of its own: when it
 # ends or fails, the kernel stops every process it started and every mount is gone.
-#   scripts/in-other-release.sh [COMMAND...]    default: bash scripts/test.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 project=$(dirname "$here")
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/in-other-release.sh [COMMAND...]
+
+Runs COMMAND (default: bash scripts/test.sh) in a fresh root of the other Debian release,
+Debian 13 on a Debian 12 machine and 12 on 13, on a copy of the working tree, as a new user
+of that release would. The root's base system and downloads are cached; each run starts from
+the base system anew, and nothing the command started outlives it. Needs root.
+
+Options:
+  -h, --help   show this help and exit
+
+Example:
+  bash scripts/in-other-release.sh bash scripts/test.sh x64
+EOF
+}
+
+case "${1:-}" in
+    -h | --help) show_usage ;;
+esac
 source "$here/common.sh"
 source "$here/private-apt.sh"
 

@@ -7,27 +7,48 @@
 # Two runs on the same commit give byte-identical files. When the environment names a
 # code-signing certificate (see scripts/signing.sh), each DLL is signed before it is zipped,
 # with the commit's time as the signing time, so a signed release is byte-identical too.
-#
-# Options: --download-base URL  where the zips will be published (the list's repository)
-#          --out DIR            release folder (default: dist)
-#          --build-dir DIR      build folder (default: build/release)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-source "$here/common.sh"
-source "$here/signing.sh"
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/package.sh [--download-base URL] [--out DIR] [--build-dir DIR]
+
+Builds the Release DLLs for x86, x64 and ARM64 and writes the release: a plug-in zip and a
+plug-in list entry (JSON) per architecture, the example templates' zip and SHA256SUMS. The
+same commit gives byte-identical files. With a code-signing certificate named in the
+environment (TAMREL_SIGN_*, see docs/releasing.md) it signs each DLL first. Needs the
+toolchains that scripts/setup.sh installs.
+
+Options:
+  --download-base URL  where the zips will be published; the list entries' repository
+                       (default: the project's homepage/releases/VERSION)
+  --out DIR            the release folder (default: dist)
+  --build-dir DIR      the build folder (default: build/release)
+  -h, --help           show this help and exit
+
+Example:
+  bash scripts/package.sh --download-base https://example.org/tamrel/1.0.0
+EOF
+}
 
 out="$root/dist"
 build="$root/build/release"
 download_base=""
 while [ $# -gt 0 ]; do
     case "$1" in
-        --download-base) download_base=$2; shift 2 ;;
-        --out) out=$2; shift 2 ;;
-        --build-dir) build=$2; shift 2 ;;
-        *) echo "package: unknown option $1" >&2; exit 2 ;;
+        -h | --help) show_usage ;;
+        --download-base) need_value "$@"; download_base=$2; shift 2 ;;
+        --out) need_value "$@"; out=$2; shift 2 ;;
+        --build-dir) need_value "$@"; build=$2; shift 2 ;;
+        *) refuse_arguments "unknown option '$1'; the options are --download-base URL, --out DIR, --build-dir DIR and --help" ;;
     esac
 done
+source "$here/common.sh"
+source "$here/signing.sh"
+
 # A bad certificate stops the release before anything is built or written.
 signing=false
 if signing_wanted; then

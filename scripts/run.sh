@@ -4,26 +4,58 @@
 # x64 and ARM64 in turn. Headless it prints the menu, every document and every message box;
 # with a display of your own (DISPLAY set, or --window) it opens the x86 window for you to
 # click through.
-#   scripts/run.sh [--headless | --window] [--arch x86|x64|arm64] [package options, see scripts/package.sh]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-source "$here/common.sh"
-source "$here/wine-arch.sh"
-cd "$root"
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/run.sh [--headless | --window] [--arch ARCH]... [package options]
+
+Builds the release into dist/, as scripts/package.sh does, and tries each packaged DLL in
+the sandbox host, a stand-in for the editor, with the example templates installed. Headless,
+it prints the menu, every new document and every message box; in a window you click through
+the menu and two editing views yourself. Installs what is missing first (Debian 12 or 13,
+as root; the first run takes about 10 minutes).
+
+Options:
+  --headless          print what happens (the default without a display, and under CI)
+  --window            open a window on your display (the default when DISPLAY is set);
+                      x86 alone unless --arch names others
+  --arch ARCH         try this architecture: x86, x64 or arm64; may be repeated
+                      (default: all three)
+  --download-base URL, --out DIR, --build-dir DIR
+                      passed on to scripts/package.sh (see bash scripts/package.sh --help)
+  -h, --help          show this help and exit
+
+Example:
+  bash scripts/run.sh --arch x64
+EOF
+}
 
 mode=auto
 architectures=()
 package_options=()
+out="$root/dist"
+release_build="$root/build/release"
 while [ $# -gt 0 ]; do
     case "$1" in
+        -h | --help) show_usage ;;
         --headless) mode=headless ;;
         --window) mode=window ;;
-        --arch) architectures+=("$2"); shift ;;
-        *) package_options+=("$1") ;;
+        --arch) need_value "$@"; check_architecture "$2"; architectures+=("$2"); shift ;;
+        --download-base) need_value "$@"; package_options+=("$1" "$2"); shift ;;
+        --out) need_value "$@"; out=$(realpath -m "$2"); package_options+=("$1" "$out"); shift ;;
+        --build-dir) need_value "$@"; release_build=$(realpath -m "$2"); package_options+=("$1" "$release_build"); shift ;;
+        *) refuse_arguments "unknown option '$1'; the options are --headless, --window, --arch ARCH, --download-base URL, --out DIR, --build-dir DIR and --help" ;;
     esac
     shift
 done
+source "$here/common.sh"
+source "$here/wine-arch.sh"
+cd "$root"
+
 if [ "$mode" = auto ]; then
     mode=headless
     [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && mode=window
@@ -35,7 +67,7 @@ fi
 
 bash "$here/setup.sh"
 bash "$here/package.sh" "${package_options[@]}"
-source build/release/x86/release-info.env
+source "$release_build/x86/release-info.env"
 
 for arch in "${architectures[@]}"; do
     build_dev_tree "$arch" --target sandbox >/dev/null
@@ -43,13 +75,13 @@ for arch in "${architectures[@]}"; do
     # templates into theirs.
     try="$root/build/try/$arch"
     rm -rf "$try" && mkdir -p "$try/TamrelTemplates"
-    unzip -q "dist/TamrelTemplates-$TAMREL_VERSION-$arch.zip" -d "$try/TamrelTemplates"
-    unzip -q "dist/TamrelTemplates-examples-$TAMREL_VERSION.zip" -d "$try"
+    unzip -q "$out/TamrelTemplates-$TAMREL_VERSION-$arch.zip" -d "$try/TamrelTemplates"
+    unzip -q "$out/TamrelTemplates-examples-$TAMREL_VERSION.zip" -d "$try"
     sandbox=(bash scripts/wine-run.sh "$arch" "build/$arch/bin/sandbox.exe"
              --plugin "$(wine_windows_path "$arch" "$try/TamrelTemplates/TamrelTemplates.dll")"
              --templates "$(wine_windows_path "$arch" "$try/tamrel_templates")")
     echo
-    echo "=== $arch: dist/TamrelTemplates-$TAMREL_VERSION-$arch.zip in the sandbox host"
+    echo "=== $arch: $out/TamrelTemplates-$TAMREL_VERSION-$arch.zip in the sandbox host"
     if [ "$mode" = window ]; then
         TAMREL_USE_DISPLAY=1 bash "$here/with-wine.sh" "$arch" "${sandbox[@]}" --window
     else

@@ -5,11 +5,41 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/test.sh [ARCH]...
+
+Installs what is missing (Debian 12 or 13, as root), builds the plug-in and its test
+programs, and runs every test under Wine against the real Scintilla, each architecture in
+a Wine session of its own. ARCH is x86, x64 or arm64 (default: all three, about 7 minutes
+with an empty cache, 3 with it filled). The checks that need no build (the release and its
+signing, the source format, the docs' links, the scripts' arguments) run with x86's tests.
+
+Options:
+  -h, --help   show this help and exit
+
+Examples:
+  bash scripts/test.sh
+  bash scripts/test.sh x64
+EOF
+}
+
+architectures=()
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) show_usage ;;
+        -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
+        *) check_architecture "$argument"; architectures+=("$argument") ;;
+    esac
+done
+[ ${#architectures[@]} -gt 0 ] || architectures=("${tamrel_architectures[@]}")
 source "$here/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"
-for arch in "${tamrel_architectures[@]}"; do
+for arch in "${architectures[@]}"; do
     build_dev_tree "$arch"
 done
 # Where each test program had the DLL mapped, from the programs' output in CTest's log: away
@@ -23,13 +53,13 @@ show_placements() {
 
 # Every architecture runs even when one fails; the summary says which did.
 failed=()
-for arch in "${tamrel_architectures[@]}"; do
+for arch in "${architectures[@]}"; do
     bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")
     show_placements "$arch"
 done
 echo
 if [ ${#failed[@]} -gt 0 ]; then
     fail "the tests of ${failed[*]}" "" \
-        "CTest's output above names each failing test; rerun one architecture with: bash scripts/with-wine.sh ARCH ctest --preset ARCH"
+        X
 fi
-echo "test: every test passed on ${tamrel_architectures[*]}"
+echo "test: every test passed on ${architectures[*]}"

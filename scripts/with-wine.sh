@@ -3,15 +3,34 @@
 # project's own (created on first use), an Xvfb display for real windows and message boxes,
 # one wineserver kept alive for the whole command, and nothing left running afterwards.
 # Inside, scripts/wine-run.sh starts the architecture's programs (CTest does that too).
-#   scripts/with-wine.sh ARCH COMMAND...      ARCH: x86, x64 or arm64
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/common.sh"
-source "$here/wine-arch.sh"
+source "$here/arguments.sh"
 
-[ $# -ge 2 ] || fail "reading the arguments" "" "call it as: with-wine.sh ARCH COMMAND..."
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/with-wine.sh ARCH COMMAND...
+
+Runs COMMAND in a Wine session for the programs of ARCH (x86, x64 or arm64): the project's
+Wine prefix (made on first use), a virtual display, one wineserver for the whole command,
+and nothing left running afterwards. Inside it, scripts/wine-run.sh ARCH PROGRAM starts a
+Windows program. Needs what scripts/setup.sh installs.
+
+Options:
+  -h, --help   show this help and exit
+
+Example:
+  bash scripts/with-wine.sh x64 ctest --preset x64 -R plugin_boundary_tests
+EOF
+}
+
+command_arguments "$@"
+check_architecture "$1"
+[ $# -ge 2 ] || refuse_arguments "no command given after the architecture"
 arch=$1
 shift
+source "$here/common.sh"
+source "$here/wine-arch.sh"
 
 wine_prepare "$arch"
 prefix_arch=$(wine_prefix_arch "$arch")

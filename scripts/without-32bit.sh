@@ -4,12 +4,29 @@
 # handler answers every 32-bit ELF program with "Exec format error". Nothing outside the
 # command and its children is affected. Needs root and a kernel from 6.7 on (binfmt_misc per
 # user namespace).
-#   scripts/without-32bit.sh COMMAND...      for example: scripts/without-32bit.sh bash scripts/test.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/common.sh"
+source "$here/arguments.sh"
 
-[ $# -ge 1 ] || fail "reading the arguments" "" "call it as: without-32bit.sh COMMAND..."
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/without-32bit.sh COMMAND...
+
+Runs COMMAND as on a machine whose kernel refuses 32-bit programs, to try the scripts' way
+of running x86 under qemu's emulator on a machine that runs 32-bit programs: a private
+binfmt_misc handler answers every 32-bit program with "Exec format error". Nothing outside
+COMMAND and its children is affected. Needs root and a kernel from 6.7 on.
+
+Options:
+  -h, --help   show this help and exit
+
+Example:
+  bash scripts/without-32bit.sh bash scripts/test.sh x86
+EOF
+}
+
+command_arguments "$@"
+source "$here/common.sh"
 
 if [ "$1" = --inside ]; then
     shift

@@ -4,7 +4,7 @@
 # TamrelTemplates.dll for its machine type, the examples sit in their own archive, and each
 # plug-in list entry names the zip's real SHA-256 and the project's version.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 for run in first second; do
     if ! bash "$root/scripts/package.sh" --out "$work/$run" --build-dir "$work/build-$run" \

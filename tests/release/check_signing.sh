@@ -7,7 +7,7 @@
 # stops the release before it writes anything.
 #   check_signing.sh BIN    BIN: the x86 tree's programs (verify_signature.exe, the tests)
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 bin=$1
 
 # A self-signed certificate and its key, work/NAME.pem and work/NAME.key, for the purpose

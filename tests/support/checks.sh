@@ -1,4 +1,4 @@
-# The release checks' common frame: a scratch folder removed at the end, and named checks
+# The shell checks' common frame: a scratch folder removed at the end, and named checks
 # counted into the closing "N passed, N failed" line. Source it first.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)

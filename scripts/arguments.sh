@@ -1,0 +1,51 @@
+# How the scripts that a person runs read their arguments: every one answers --help, and a
+# bad option or architecture stops it at once, before any work, with the valid choices and
+# status 2, as common command-line tools do. Needs nothing else, so a script sources it and
+# reads its arguments before it sources common.sh. Each script defines usage(), its --help.
+
+# Every architecture the editor ships, and so every one the release and the tests cover.
+tamrel_architectures=(x86 x64 arm64)
+
+# The name the scripts' messages start with.
+script_name=$(basename "$0" .sh)
+
+# Stops the script for a bad argument: exit status 2, as for any command's usage error.
+#   refuse_arguments MESSAGE
+refuse_arguments() {
+    {
+        echo "$script_name: $1"
+        echo "  Run 'bash scripts/$script_name.sh --help' for its usage."
+    } >&2
+    exit 2
+}
+
+# Prints the usage and stops with status 0.
+show_usage() {
+    usage
+    exit 0
+}
+
+#   check_architecture NAME
+check_architecture() {
+    local arch
+    for arch in "${tamrel_architectures[@]}"; do
+        [ "$1" = "$arch" ] && return
+    done
+    refuse_arguments "unknown architecture '$1'; the architectures are: ${tamrel_architectures[*]}"
+}
+
+# Stops the script unless the option in $1 is followed by a value in $2.
+#   need_value "$@"
+need_value() {
+    [ $# -ge 2 ] && [ -n "$2" ] && [ "${2#--}" = "$2" ] ||
+        refuse_arguments "$1 needs a value"
+}
+
+# For a script that runs a command it is given: --help first answers, no command is refused.
+#   command_arguments SCRIPT_ARGUMENTS...
+command_arguments() {
+    case "${1:-}" in
+        -h | --help) show_usage ;;
+        "") refuse_arguments "no command given" ;;
+    esac
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The scripts that a person runs answer --help with their usage and status 0, and refuse a
+# bad option, architecture or missing value at once, in their own name, with the valid
+# choices and status 2, before any work. Each runs from a scratch copy of scripts/ with an
+# empty cache of its own, so a script that started its work by mistake finds nothing to
+# build and writes nothing here; the check also sees what it wrote.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+
+# script | arguments | status | a phrase of what it prints
+cases=(
+    "run.sh|--help|0|Usage: bash scripts/run.sh"
+    "run.sh|-h|0|--arch ARCH"
+    "run.sh|--arch x65|2|run: unknown architecture 'x65'; the architectures are: x86 x64 arm64"
+    "run.sh|--arch|2|run: --arch needs a value"
+    "run.sh|--arch --window|2|run: --arch needs a value"
+    "run.sh|--out|2|run: --out needs a value"
+    "run.sh|--help-me|2|run: unknown option '--help-me'; the options are"
+    "run.sh|--headless x64|2|run: unknown option 'x64'"
+    "test.sh|--help|0|Usage: bash scripts/test.sh [ARCH]"
+    "test.sh|x65|2|test: unknown architecture 'x65'; the architectures are: x86 x64 arm64"
+    "test.sh|x64 --verbose|2|test: unknown option '--verbose'"
+    "package.sh|--help|0|Usage: bash scripts/package.sh"
+    "package.sh|x64|2|package: unknown option 'x64'"
+    "package.sh|--download-base|2|package: --download-base needs a value"
+    "benchmark.sh|--help|0|Usage: bash scripts/benchmark.sh [ARCH]"
+    "benchmark.sh|x64 x65|2|benchmark: unknown architecture 'x65'"
+    "benchmark.sh|--rounds|2|benchmark: unknown option '--rounds'"
+    "setup.sh|--help|0|Usage: bash scripts/setup.sh"
+    "setup.sh|now|2|setup: unknown argument 'now'"
+    "with-wine.sh|--help|0|Usage: bash scripts/with-wine.sh ARCH COMMAND"
+    "with-wine.sh||2|with-wine: no command given"
+    "with-wine.sh|x65 true|2|with-wine: unknown architecture 'x65'"
+    "with-wine.sh|x64|2|with-wine: no command given after the architecture"
+    "without-32bit.sh|--help|0|Usage: bash scripts/without-32bit.sh COMMAND"
+    "without-32bit.sh||2|without-32bit: no command given"
+    "in-other-release.sh|--help|0|Usage: bash scripts/in-other-release.sh"
+)
+
+# Help goes to standard output, a refusal to standard error, and neither leaves a file.
+#   answers SCRIPT ARGUMENTS STATUS PHRASE
+answers() {
+    local script=$1 status=$3 phrase=$4 actual=0 stream=out
+    local tree="$work/tree" cache="$work/cache" arguments
+    read -r -a arguments <<<"$2"
+    [ "$status" = 0 ] || stream=err
+    rm -rf "$tree" "$cache" && mkdir -p "$tree" "$cache" && cp -r "$root/scripts" "$tree/"
+    (cd "$tree" && TAMREL_CACHE="$cache" timeout 60 bash "scripts/$script" "${arguments[@]}" \
+        >"$work/out" 2>"$work/err" </dev/null) || actual=$?
+    [ "$actual" = "$status" ] && grep -qF -- "$phrase" "$work/$stream" &&
+        [ -z "$(ls -A "$cache")" ] && [ "$(ls -A "$tree")" = scripts ] && return
+    echo "  bash scripts/$script $2: status $actual (expected $status); it printed:"
+    sed 's/^/    /' "$work/out" "$work/err"
+    return 1
+}
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r script arguments status phrase <<<"$entry"
+    check "$script $arguments answers $status" answers "$script" "$arguments" "$status" "$phrase"
+done
+finish_checks
