@@ -42,7 +42,7 @@ finds_the_broken_links() {
 
 project_links_resolve() {
     local files
-    mapfile -t files < <(cd "$root" && { git ls-files '*.md' 2>/dev/null || find . -name '*.md' -not -path './build/*'; })
+    mapfile -t files < <(cd "$root" && { git ls-files --cached --others --exclude-standard '*.md' 2>/dev/null || find . -name '*.md' -not -path './build/*'; })
     [ ${#files[@]} -gt 0 ] || return 1
     links "$root" "${files[@]}" || return 1
     echo "links: every relative link and anchor resolves in ${files[*]}"
