@@ -6,6 +6,10 @@
 #   qemu_suite       the suite whose qemu-user (10 or newer) gives the user-mode emulators:
 #                    the release's own where it is new enough, else its backports suite
 #   other_codename   the other release, whose root scripts/in-other-release.sh proves
+#   release_packages what this release packages apart that the others have built in:
+#                    Debian 13 puts OpenSSL's legacy provider, which opens PKCS#12 files
+#                    with the RC2-40 encryption of older Windows exports, in a package of
+#                    its own
 # and exports TAMREL_LLVM_BIN, where the toolchain files find clang, lld and llvm.
 #
 # The same on every release, so that both test the same things:
@@ -15,7 +19,8 @@
 #                    root: Debian 13's Wine 10 there takes more than 7 minutes to make a prefix
 #                    (Wine 8: about 20 s).
 # Each release's own, whatever its version: osslsigncode, which signs the DLLs of a release
-# (Debian 12: 2.5; 13: 2.9). Both sign reproducibly with a fixed signing time; their
+# (Debian 12: 2.5; 13: 2.9), and OpenSSL's PKCS#11 engine (libp11), through which both
+# reach a key on a token; osslsigncode finds the engine by its name in both. Both sign reproducibly with a fixed signing time; their
 # signatures differ in their bytes, like the two releases' compilers' DLLs.
 # The published zips are built on Debian 12 (see the README).
 
@@ -32,11 +37,13 @@ case "$debian_version" in
         llvm_version=16
         qemu_suite=bookworm-backports # bookworm's own qemu 7.2 is about 200 times slower and crashes
         other_codename=trixie
+        release_packages=()
         ;;
     13)
         llvm_version=19
         qemu_suite=trixie
         other_codename=bookworm
+        release_packages=(openssl-provider-legacy)
         ;;
     *)
         fail "choosing the tools for $(. /etc/os-release && echo "${PRETTY_NAME:-this system}")" "" \

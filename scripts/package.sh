@@ -6,7 +6,8 @@
 #   SHA256SUMS
 # Two runs on the same commit give byte-identical files. When the environment names a
 # code-signing certificate (see scripts/signing.sh), each DLL is signed before it is zipped,
-# with the commit's time as the signing time, so a signed release is byte-identical too.
+# with the commit's time as the signing time, so a signed release is byte-identical too,
+# unless a timestamp server adds the time of its own.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -19,8 +20,9 @@ Usage: bash scripts/package.sh [--download-base URL] [--out DIR] [--build-dir DI
 Builds the Release DLLs for x86, x64 and ARM64 and writes the release: a plug-in zip and a
 plug-in list entry (JSON) per architecture, the example templates' zip and SHA256SUMS. The
 same commit gives byte-identical files. With a code-signing certificate named in the
-environment (TAMREL_SIGN_*, see docs/releasing.md) it signs each DLL first. Needs the
-toolchains that scripts/setup.sh installs.
+environment (TAMREL_SIGN_*: a key on a token or HSM, timestamp servers; see
+docs/releasing.md) it signs each DLL first. Needs the toolchains that scripts/setup.sh
+installs.
 
 Options:
   --download-base URL  where the zips will be published; the list entries' repository
@@ -155,5 +157,10 @@ rm -rf "$stage"
 mkdir -p "$out"
 mv -f "$made"/* "$out/"
 rmdir "$made"
-echo "package: release $TAMREL_VERSION written to $out$([ "$signing" = false ] || echo ", its DLLs signed")"
+signed=""
+if [ "$signing" = true ]; then
+    signed=", its DLLs signed"
+    [ ${#signing_timestamp_urls[@]} -eq 0 ] || signed+=" and timestamped"
+fi
+echo "package: release $TAMREL_VERSION written to $out$signed"
 (cd "$out" && ls -l "${zips[@]}" SHA256SUMS ./*.json | awk '{print "  " $5 "\t" $NF}')

@@ -29,10 +29,14 @@ esac
 source "$here/common.sh"
 source "$here/private-apt.sh"
 
+# Signing a release takes osslsigncode and openssl; a key on a token also OpenSSL's PKCS#11
+# engine and OpenSC's pkcs11-tool, a timestamp curl. The signing check alone uses softhsm2, a
+# software token, and socat, which serves its throwaway timestamp authority.
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           "clang-$llvm_version" "lld-$llvm_version" "llvm-$llvm_version"
           wine wine32:i386 wine64 xvfb xauth cmake make googletest dpkg-dev zip unzip jq
-          clang-format openssl osslsigncode)
+          clang-format openssl osslsigncode libengine-pkcs11-openssl opensc curl
+          softhsm2 socat "${release_packages[@]}")
 
 # Zig 0.11's C++ toolchain (clang, libc++ and MinGW-w64 for ARM64 Windows) builds the ARM64
 # test programs and Scintilla: Debian has no C++ runtime for that target. Test-only; the

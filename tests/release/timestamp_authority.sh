@@ -1,0 +1,64 @@
+# A throwaway RFC 3161 timestamping authority for the signing check: a key and certificate
+# with the timeStamping usage made at test time, `openssl ts -reply` answering on the loopback
+# address behind socat, at most a bounded number of requests and for a bounded time, stopped
+# by the check's exit; timestamp_reply.sh answers each request. Source after checks.sh.
+#   start_timestamp_authority   sets tsa_url (answers) and tsa_missing_url (HTTP 404)
+#   stop_timestamp_authority
+
+tsa_dir="$work/tsa"
+tsa_requests_at_most=40
+tsa_seconds_at_most=900
+tsa_pid=""
+
+# Its own root and the TSA certificate it issued: a chain as real TSAs have, valid for a year.
+make_timestamp_authority() {
+    mkdir -p "$tsa_dir"
+    echo 01 >"$tsa_dir/serial"
+    printf '%s\n' '[tsa]' 'default_tsa = throwaway' '[throwaway]' "serial = $tsa_dir/serial" \
+        "signer_cert = $tsa_dir/tsa.pem" "signer_key = $tsa_dir/tsa.key" "certs = $tsa_dir/root.pem" \
+        'signer_digest = sha256' 'default_policy = 1.2.3.4.1' 'digests = sha256, sha384, sha512' \
+        'accuracy = secs:1' 'ess_cert_id_alg = sha256' 'ess_cert_id_chain = no' >"$tsa_dir/tsa.cnf"
+    openssl req -x509 -new -newkey rsa:2048 -nodes -keyout "$tsa_dir/root.key" -out "$tsa_dir/root.pem" \
+        -days 365 -subj "/CN=Tamrel Templates throwaway timestamp root" &&
+        openssl req -new -newkey rsa:2048 -nodes -keyout "$tsa_dir/tsa.key" -out "$tsa_dir/tsa.csr" \
+            -subj "/CN=Tamrel Templates throwaway timestamp authority" &&
+        openssl x509 -req -in "$tsa_dir/tsa.csr" -CA "$tsa_dir/root.pem" -CAkey "$tsa_dir/root.key" \
+            -CAcreateserial -days 365 -out "$tsa_dir/tsa.pem" \
+            -extfile <(printf 'extendedKeyUsage=critical,timeStamping\nkeyUsage=critical,digitalSignature\n')
+}
+
+start_timestamp_authority() {
+    make_timestamp_authority >"$tsa_dir.log" 2>&1 || {
+        cat "$tsa_dir.log"
+        return 1
+    }
+    export TAMREL_TSA_DIR=$tsa_dir TAMREL_TSA_REQUESTS_AT_MOST=$tsa_requests_at_most
+    local try port
+    for try in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        timeout "$tsa_seconds_at_most" socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
+            EXEC:"bash $root/tests/release/timestamp_reply.sh" 2>>"$tsa_dir/server.log" &
+        tsa_pid=$!
+        # Listening once a connection is taken; a port in use ends socat at once.
+        for _ in $(seq 50); do
+            kill -0 "$tsa_pid" 2>/dev/null || break
+            if curl -s -o /dev/null "http://127.0.0.1:$port/ready"; then
+                tsa_url="http://127.0.0.1:$port/tsa"
+                tsa_missing_url="http://127.0.0.1:$port/not-a-timestamp-authority"
+                return 0
+            fi
+            sleep 0.1
+        done
+        stop_timestamp_authority
+    done
+    echo "the throwaway timestamp authority did not start on 127.0.0.1"
+    cat "$tsa_dir/server.log"
+    return 1
+}
+
+stop_timestamp_authority() {
+    [ -n "$tsa_pid" ] || return 0
+    kill "$tsa_pid" 2>/dev/null
+    wait "$tsa_pid" 2>/dev/null
+    tsa_pid=""
+}
