@@ -34,6 +34,22 @@ check_architecture() {
     refuse_arguments "unknown architecture '$1'; the architectures are: ${tamrel_architectures[*]}"
 }
 
+# For a script whose arguments are architectures and --help: sets architectures to those
+# named, or to all of them.
+#   read_architectures SCRIPT_ARGUMENTS...
+read_architectures() {
+    local argument
+    architectures=()
+    for argument in "$@"; do
+        case "$argument" in
+            -h | --help) show_usage ;;
+            -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
+            *) check_architecture "$argument" && architectures+=("$argument") ;;
+        esac
+    done
+    [ ${#architectures[@]} -gt 0 ] || architectures=("${tamrel_architectures[@]}")
+}
+
 # Stops the script unless the option in $1 is followed by a value in $2.
 #   need_value "$@"
 need_value() {

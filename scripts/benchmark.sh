@@ -25,15 +25,7 @@ Example:
 EOF
 }
 
-architectures=()
-for argument in "$@"; do
-    case "$argument" in
-        -h | --help) show_usage ;;
-        -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
-        *) check_architecture "$argument"; architectures+=("$argument") ;;
-    esac
-done
-[ ${#architectures[@]} -gt 0 ] || architectures=("${tamrel_architectures[@]}")
+read_architectures "$@"
 source "$here/common.sh"
 cd "$root"
 
