@@ -20,8 +20,9 @@
 #                    (Wine 8: about 20 s).
 # Each release's own, whatever its version: osslsigncode, which signs the DLLs of a release
 # (Debian 12: 2.5; 13: 2.9), and OpenSSL's PKCS#11 engine (libp11), through which both
-# reach a key on a token; osslsigncode finds the engine by its name in both. Both sign reproducibly with a fixed signing time; their
-# signatures differ in their bytes, like the two releases' compilers' DLLs.
+# reach a key on a token, finding the engine by its name. Both sign reproducibly with a fixed
+# signing time; their signatures differ in their bytes, like the two releases' compilers'
+# DLLs.
 # The published zips are built on Debian 12 (see the README).
 
 scite_suite=bookworm
