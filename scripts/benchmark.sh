@@ -14,8 +14,8 @@ Usage: bash scripts/benchmark.sh [ARCH]...
 Builds the benchmark program and runs it under Wine against the real Scintilla: the DLL's
 load time, the cost of inserting a template against a bare loop, the memory the insertion
 holds and the DLL's size, each with its target. Prints figures; it passes or fails nothing.
-ARCH is x86, x64 or arm64 (default: all three; about 15 minutes, 10 of them ARM64 under
-its emulator). Installs what is missing first (Debian 12 or 13, as root).
+ARCH is x86, x64 or arm64 (default: all three; 15 to 45 minutes on a 2-core machine, half
+of it ARM64 under its emulator). Installs what is missing first (Debian 12 or 13, as root).
 
 Options:
   -h, --help   show this help and exit
