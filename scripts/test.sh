@@ -13,9 +13,10 @@ Usage: bash scripts/test.sh [ARCH]...
 
 Installs what is missing (Debian 12 or 13, as root), builds the plug-in and its test
 programs, and runs every test under Wine against the real Scintilla, each architecture in
-a Wine session of its own. ARCH is x86, x64 or arm64 (default: all three, about 7 minutes
-with an empty cache, 3 with it filled). The checks that need no build (the release and its
-signing, the source format, the docs' links, the scripts' arguments) run with x86's tests.
+a Wine session of its own. ARCH is x86, x64 or arm64 (default: all three; on a 2-core
+machine 7 to 15 minutes with an empty cache, 4 to 7 with it filled). The checks that need
+no build (the release and its signing, the source format, the docs' links, the scripts'
+arguments) run with x86's tests.
 
 Options:
   -h, --help   show this help and exit
