@@ -55,15 +55,16 @@ uri_value_hex() {
 # pkcs11-tool's options that pick the object a pkcs11: URI names: its token, label and id.
 #   pkcs11_tool_selection URI
 pkcs11_tool_selection() {
-    local path=${1#pkcs11:} attribute value
+    local path=${1#pkcs11:} attribute hex text
     local -a attributes
     IFS=';' read -r -a attributes <<<"${path%%\?*}"
     for attribute in "${attributes[@]}"; do
-        value=$(uri_value_hex "${attribute#*=}")
+        hex=$(uri_value_hex "${attribute#*=}")
+        text=$(printf '%b' "$(sed 's/../\\x&/g' <<<"$hex")")
         case "${attribute%%=*}" in
-            token) printf '%s\n' --token-label "$(printf '%b' "$(sed 's/../\\x&/g' <<<"$value")")" ;;
-            object) printf '%s\n' --label "$(printf '%b' "$(sed 's/../\\x&/g' <<<"$value")")" ;;
-            id) printf '%s\n' --id "$value" ;;
+            token) printf '%s\n' --token-label "$text" ;;
+            object) printf '%s\n' --label "$text" ;;
+            id) printf '%s\n' --id "$hex" ;;
         esac
     done
 }

@@ -178,10 +178,13 @@ verifies_timestamped() {
     done
 }
 
-# Without a timestamp the same check fails then: what the timestamp is for.
+# Without a timestamp the same check, which passes now, fails then: what the timestamp is for.
 untimestamped_fails_after_expiry() {
-    ! osslsigncode verify -CAfile "$work/signer.pem" -time "$after_expiry" -in "$(signed_dll x86)" \
-        >"$work/verify-late.log" 2>&1
+    local dll
+    dll=$(signed_dll x86)
+    osslsigncode verify -CAfile "$work/signer.pem" -time "$(date +%s)" -in "$dll" >"$work/verify-now.log" 2>&1 &&
+        ! osslsigncode verify -CAfile "$work/signer.pem" -time "$after_expiry" -in "$dll" \
+            >"$work/verify-late.log" 2>&1
 }
 
 # The PE checksum, which signing sets, is a 4-byte field 88 bytes into the PE header.
