@@ -53,6 +53,6 @@ done
 echo
 if [ ${#failed[@]} -gt 0 ]; then
     fail "the tests of ${failed[*]}" "" \
-        X
+        "CTest's output above names each failing test; rerun one architecture with bash scripts/test.sh ARCH, or one test with bash scripts/with-wine.sh ARCH ctest --preset ARCH -R NAME"
 fi
 echo "test: every test passed on ${architectures[*]}"
