@@ -6,6 +6,10 @@
 # Every architecture the editor ships, and so every one the release and the tests cover.
 tamrel_architectures=(x86 x64 arm64)
 
+# The Debian releases the scripts know, by number, with their code names: a container or a
+# root can be made of each (scripts/debian-release.sh chooses each one's tools).
+tamrel_debian_releases=(12:bookworm 13:trixie)
+
 # The name the scripts' messages start with.
 script_name=$(basename "$0" .sh)
 
@@ -32,6 +36,28 @@ check_architecture() {
         [ "$1" = "$arch" ] && return
     done
     refuse_arguments "unknown architecture '$1'; the architectures are: ${tamrel_architectures[*]}"
+}
+
+#   check_debian_release NUMBER
+check_debian_release() {
+    local release
+    for release in "${tamrel_debian_releases[@]}"; do
+        [ "$1" = "${release%%:*}" ] && return
+    done
+    refuse_arguments "unknown Debian release '$1'; the releases are: ${tamrel_debian_releases[*]%%:*}"
+}
+
+# Prints the code name of a release the scripts know (bookworm for 12).
+#   debian_codename_of NUMBER
+debian_codename_of() {
+    local release
+    for release in "${tamrel_debian_releases[@]}"; do
+        if [ "$1" = "${release%%:*}" ]; then
+            echo "${release#*:}"
+            return
+        fi
+    done
+    return 1
 }
 
 # For a script whose arguments are architectures and --help: sets architectures to those

@@ -33,9 +33,10 @@ case "${1:-}" in
 esac
 source "$here/common.sh"
 source "$here/private-apt.sh"
+source "$here/debian-base.sh"
+source "$here/machine-settings.sh"
 
 release_dir="$TAMREL_CACHE/releases/$other_codename"
-base="$release_dir/base.tar"
 root="$release_dir/root"
 
 # Inside the namespaces: mount what the root needs, make it the namespace's root (not a
@@ -53,7 +54,7 @@ if [ "${1:-}" = --inside ]; then
     mount --bind "$release_dir/cache" "$root/root/.cache/tamrel-templates"
     mount --bind "$release_dir/apt-archives" "$root/var/cache/apt/archives"
     # The environment of a login on that root, with the machine's proxy and TLS settings.
-    mapfile -t passed < <(env | grep -E '^(CI|TERM|TAMREL_WINE32|[A-Za-z_]*_(proxy|PROXY)|NODE_EXTRA_CA_CERTS|SSL_CERT_(FILE|DIR))=' || true)
+    mapfile -t passed < <(machine_environment)
     cd "$root"
     mkdir -p .machine
     pivot_root . .machine
@@ -67,53 +68,17 @@ fi
 [ "$(id -u)" -eq 0 ] || fail "starting as $(id -un)" "" "run it as root: it makes a root file system and mounts into it"
 [ $# -gt 0 ] || set -- bash scripts/test.sh
 
-if ! command -v mmdebstrap >/dev/null; then
-    echo "$script_name: installing mmdebstrap, which makes the root"
-    install_mmdebstrap() {
-        apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q mmdebstrap
-    }
-    logged mmdebstrap-install install_mmdebstrap ||
-        fail "installing mmdebstrap" "$(log_of mmdebstrap-install)" \
-            "apt's messages in the log say why; fix that and run again"
-fi
-
-# The base system, once: minbase from the machine's own Debian archive, with the machine's
-# settings for reaching it (a proxy, say, or an archive snapshot's validity).
-if [ ! -s "$base" ]; then
-    echo "$script_name: making a base system of Debian's $other_codename (once)"
-    mkdir -p "$release_dir"
-    sources="$release_dir/$other_codename.sources"
-    machine_debian_entries -v types=deb -v from="$debian_codename" -v to="$other_codename" >"$sources"
-    # Only how apt reaches the archive: the machine's other apt settings (hooks, say) may
-    # not hold on another release.
-    options=()
-    while IFS= read -r option; do
-        options+=("--aptopt=$option")
-    done < <(apt-config dump | grep -E '^Acquire::(Check-Valid-Until|Check-Date|Max-ValidTime|Retries|(http|https|ftp|socks)::)' || true)
-    logged "mmdebstrap-$other_codename" mmdebstrap --variant=minbase "${options[@]}" \
-        "$other_codename" "$release_dir/base.new.tar" "$sources" ||
-        fail "making the base system of $other_codename" "$(log_of "mmdebstrap-$other_codename")" \
-            "check that the machine's Debian archive serves $other_codename, then run again"
-    mv "$release_dir/base.new.tar" "$base"
-fi
+base=$(debian_base_tar "$other_codename")
 
 echo "$script_name: a fresh root of Debian's $other_codename in $root"
 rm -rf "$root"
 mkdir -p "$root"
 # Its /dev is the machine's, mounted over it (and a user namespace may not make devices).
 tar -xf "$base" -C "$root" --exclude='./dev/*'
-# What a user of this machine has set up for the network: name service, the TLS trust (an
-# intercepting proxy's certificate, say) and npm's settings.
+# What a user of this machine has set up for the network: name service, the TLS trust and
+# npm's settings.
 cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
-mkdir -p "$root/etc/ssl/certs" "$root/usr/local/share/ca-certificates"
-cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/" 2>/dev/null || true
-cp -rL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
-for file in /etc/npmrc /usr/etc/npmrc "$HOME/.npmrc"; do
-    [ -f "$file" ] || continue
-    inside=$root${file/#$HOME//root}
-    mkdir -p "$(dirname "$inside")"
-    cp "$file" "$inside"
-done
+machine_settings_copy "$root" /root
 # The working tree as it is, without build trees or release files.
 mkdir -p "$root/project"
 tar -C "$project" --exclude=./build --exclude=./dist -cf - . | tar -C "$root/project" -xf -

@@ -32,6 +32,7 @@
 #   wine_describe ARCH       prints one line for people: how programs of ARCH run here
 
 source "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/binfmt.sh"
 
 wine_bin=/usr/lib/wine
 wine_emulated_root="$TAMREL_CACHE/wine-emulated"
@@ -134,27 +135,28 @@ wine_make_arm64_root() {
     touch "$wine_arm64_root/.complete"
 }
 
-# The magic and mask of aarch64 ELF programs, as qemu's own binfmt configuration has them.
-wine_aarch64_magic='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
-wine_aarch64_mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-
 wine_register_aarch64() {
     local binfmt=/proc/sys/fs/binfmt_misc
-    if [ ! -e "$binfmt/register" ]; then
-        mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
-            fail "mounting binfmt_misc for aarch64 programs" "" "run as root, on a kernel with binfmt_misc"
+    if [ ! -e "$binfmt/register" ] && ! mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+        # A container that is not privileged sees no binfmt_misc, yet the machine's handlers
+        # serve its programs too: the first start of the arm64 Wine tells whether one does.
+        [ "${TAMREL_IN_CONTAINER:-}" = 1 ] && return
+        fail "mounting binfmt_misc for aarch64 programs" "" "run as root, on a kernel with binfmt_misc"
     fi
     # Any enabled handler for aarch64 programs will do.
-    local handler
-    for handler in "$binfmt"/*; do
-        if grep -qx enabled "$handler" 2>/dev/null &&
-            grep -q '^magic 7f454c460201010000000000000000000200b700' "$handler"; then
-            return
-        fi
-    done
-    printf ':tamrel-aarch64:M::%s:%s:%s:F\n' "$wine_aarch64_magic" "$wine_aarch64_mask" \
+    aarch64_handler_enabled && return
+    printf ':tamrel-aarch64:M::%s:%s:%s:F\n' "$aarch64_magic" "$aarch64_mask" \
         "$wine_emulators/qemu-aarch64" >"$binfmt/register" 2>/dev/null ||
         fail "registering a binfmt_misc handler for aarch64 programs" "" "run as root"
+}
+
+# What to do when no aarch64 handler lets the arm64 Wine start.
+wine_aarch64_todo() {
+    if [ "${TAMREL_IN_CONTAINER:-}" = 1 ]; then
+        echo "no binfmt_misc handler for aarch64 programs reaches this container. Give the machine one: run the container script once with --privileged, which registers the project's own until the machine restarts, or install qemu-user-static with binfmt-support on the machine; then run again"
+    else
+        echo "remove $wine_arm64_root to fetch it anew; check that binfmt_misc has an aarch64 handler (ls /proc/sys/fs/binfmt_misc)"
+    fi
 }
 
 wine_prepare() {
@@ -180,7 +182,7 @@ wine_prepare() {
             export QEMU_LD_PREFIX="$wine_arm64_root"
             logged wine-arm64 "$(wine_loader_folder arm64)/wine64" --version ||
                 fail "running Debian's arm64 Wine under the aarch64 emulator" "$(log_of wine-arm64)" \
-                    "remove $wine_arm64_root to fetch it anew; check that binfmt_misc has an aarch64 handler (ls /proc/sys/fs/binfmt_misc)"
+                    "$(wine_aarch64_todo)"
             export WINEPREFIX="$TAMREL_CACHE/wine-prefix-arm64"
             ;;
         *) fail "choosing a Wine for architecture '$arch'" "" "use x86, x64 or arm64" ;;

@@ -35,6 +35,15 @@ cases=(
     "without-32bit.sh|--help|0|Usage: bash scripts/without-32bit.sh COMMAND"
     "without-32bit.sh||2|without-32bit: no command given"
     "in-other-release.sh|--help|0|Usage: bash scripts/in-other-release.sh"
+    "in-container.sh|--help|0|Usage: bash scripts/in-container.sh [--release 12|13]"
+    "in-container.sh||2|in-container: no command given"
+    "in-container.sh|--release 14 true|2|in-container: unknown Debian release '14'; the releases are: 12 13"
+    "in-container.sh|--release|2|in-container: --release needs a value"
+    "in-container.sh|--rootless true|2|in-container: unknown option '--rootless'"
+    "make-base-image.sh|--help|0|Usage: bash scripts/make-base-image.sh [RELEASE]"
+    "make-base-image.sh|11|2|make-base-image: unknown Debian release '11'"
+    "with-docker.sh|--help|0|Usage: bash scripts/with-docker.sh COMMAND"
+    "with-docker.sh||2|with-docker: no command given"
 )
 
 # Help goes to standard output, a refusal to standard error, and neither leaves a file.
@@ -54,6 +63,23 @@ answers() {
     return 1
 }
 
+# Without a docker command the container script stops at once, before any work, naming Docker.
+refuses_without_docker() {
+    local bin="$work/bin" tool status=0
+    mkdir -p "$bin" "$work/cache"
+    for tool in bash dirname basename id; do
+        ln -sf "$(command -v "$tool")" "$bin/$tool"
+    done
+    (cd "$root" && TAMREL_CACHE="$work/cache" timeout 20 env PATH="$bin" bash scripts/in-container.sh true \
+        >"$work/out" 2>"$work/err" </dev/null) || status=$?
+    [ "$status" = 1 ] && grep -q "FAILED: finding Docker: there is no docker command" "$work/err" &&
+        grep -q "What to do: install Docker" "$work/err" && [ -z "$(ls -A "$work/cache")" ] && return
+    echo "  in-container.sh without docker: status $status; it printed:"
+    sed 's/^/    /' "$work/out" "$work/err"
+    return 1
+}
+
+check "in-container.sh without docker names Docker and stops" refuses_without_docker
 for entry in "${cases[@]}"; do
     IFS='|' read -r script arguments status phrase <<<"$entry"
     check "$script $arguments answers $status" answers "$script" "$arguments" "$status" "$phrase"

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Runs a command of the project in a Debian container, on any Linux machine with Docker: the
+# development image (.devcontainer/Dockerfile, everything scripts/setup.sh installs), the
+# working tree mounted at its own path, the cache in a volume that outlives the container,
+# and the machine's TLS trust, npm settings and proxies carried in. The command runs as the
+# caller's user and group ids, so what it leaves in the tree is the caller's. The container
+# uses the machine's own network, and nothing of it is left when the script ends, however it
+# ends.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+project=$(dirname "$here")
+source "$here/arguments.sh"
+
+usage() {
+    cat <<'EOF_USAGE'
+Usage: bash scripts/in-container.sh [--release 12|13] [--privileged] COMMAND...
+
+Runs COMMAND from the top of the working tree in a Debian container, through Docker, on
+any Linux machine: the same two commands as on Debian, for example. The development image
+(debian:RELEASE with every package the tests need; .devcontainer/Dockerfile) is built the
+first time and again when what setup installs changes; the cache (downloads, Scintilla,
+Wine prefixes) lives in the volume tamrel-templates-cache-RELEASE. The tree is mounted, so
+build/ and dist/ land in it, owned by you. Run it as a user in the docker group.
+
+Options:
+  --release 12|13   the Debian release (default: 12)
+  --privileged      run the container privileged. The ARM64 tests need a binfmt_misc
+                    handler for aarch64 programs: a handler on the machine (Debian's
+                    qemu-user-static registers one) serves every container; without one, a
+                    privileged run registers the project's own on the machine, where it stays
+                    until the machine restarts and serves later runs
+  -h, --help        show this help and exit
+
+Where no image registry answers, make the base image from this machine's Debian archive
+first: bash scripts/make-base-image.sh 12 (as root, on Debian).
+
+Examples:
+  bash scripts/in-container.sh bash scripts/test.sh
+  bash scripts/in-container.sh --release 13 bash scripts/run.sh
+EOF_USAGE
+}
+
+# Inside the container, as root: carry the machine's settings in, take on the caller's ids
+# and run the command as that user.
+#   in-container.sh --inside UID GID PRIVILEGED COMMAND...
+if [ "${1:-}" = --inside ]; then
+    uid=$2 gid=$3 privileged=$4
+    shift 4
+    source "$here/foundation.sh"
+    home=/home/developer
+    cp -a /run/machine-settings/. /
+    if [ "$privileged" = 1 ]; then
+        # Registers the project's handler for aarch64 programs on the machine, as root.
+        source "$here/common.sh"
+        source "$here/wine-arch.sh"
+        wine_fetch_emulators
+        wine_register_aarch64
+        chown -R "$uid:$gid" "$TAMREL_CACHE"
+    fi
+    if [ "$uid" = 0 ]; then
+        exec env HOME="$home" "$@"
+    fi
+    [ "$(id -u developer)" = "$uid" ] || usermod --non-unique --uid "$uid" developer
+    [ "$(id -g developer)" = "$gid" ] || groupmod --non-unique --gid "$gid" developer
+    chown "$uid:$gid" "$home" "$home"/.npmrc 2>/dev/null || true
+    # The volume keeps the ids of whoever used it last.
+    if [ "$(stat -c %u:%g "$TAMREL_CACHE")" != "$uid:$gid" ]; then
+        echo "$script_name: giving the cache to user $uid (once)"
+        chown -R "$uid:$gid" "$TAMREL_CACHE"
+    fi
+    exec setpriv --reuid="$uid" --regid="$gid" --init-groups env HOME="$home" USER=developer "$@"
+fi
+
+release=12
+privileged=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h | --help) show_usage ;;
+        --release)
+            need_value "$@"
+            check_debian_release "$2"
+            release=$2
+            shift 2
+            ;;
+        --privileged)
+            privileged=1
+            shift
+            ;;
+        --) shift && break ;;
+        -*) refuse_arguments "unknown option '$1'; the options are --release, --privileged and --help" ;;
+        *) break ;;
+    esac
+done
+[ $# -gt 0 ] || refuse_arguments "no command given"
+source "$here/foundation.sh"
+source "$here/docker.sh"
+source "$here/machine-settings.sh"
+source "$here/binfmt.sh"
+cd "$project"
+
+docker_require
+base="debian:$release"
+image="tamrel-templates-dev:$release"
+volume="tamrel-templates-cache-$release"
+
+if ! docker image inspect "$base" >/dev/null 2>&1; then
+    echo "$script_name: pulling $base"
+    logged "pull-debian-$release" docker pull "$base" ||
+        fail "pulling the base image $base" "$(log_of "pull-debian-$release")" \
+            "where no image registry can be reached, make it from this machine's Debian archive: bash scripts/make-base-image.sh $release (as root, on Debian 12 or 13), then run again"
+fi
+
+# Proxies reach apt in the image's build; docker knows these names as build arguments.
+build_options=()
+while IFS= read -r setting; do
+    case "$setting" in
+        [A-Za-z_]*_proxy=* | [A-Za-z_]*_PROXY=*) build_options+=(--build-arg "$setting") ;;
+    esac
+done < <(machine_environment)
+echo "$script_name: the image $image (made again only when what setup installs changed; the first time takes several minutes)"
+started=$SECONDS
+logged "image-dev-$release" docker build --network host "${build_options[@]}" \
+    --build-arg DEBIAN_RELEASE="$release" -f .devcontainer/Dockerfile -t "$image" . ||
+    fail "building the image $image" "$(log_of "image-dev-$release")" \
+        "the build's messages in the log say why; fix that and run again"
+# What an earlier build of the image left without a name.
+docker image prune --force --filter label=org.tamrel-templates.image=development >/dev/null 2>&1 || true
+echo "$script_name: the image is ready ($((SECONDS - started)) s)"
+
+if [ "$privileged" = 0 ] && ! aarch64_handler_enabled; then
+    echo "$script_name: this machine shows no binfmt_misc handler for aarch64 programs: the ARM64 tests will fail unless one is there or the run is --privileged (see --help)"
+fi
+
+# The trust and npm settings to carry in, copied apart so that the container reads nothing
+# else of the machine's.
+settings=$(mktemp -d)
+machine_settings_copy "$settings" /home/developer
+container="tamrel-templates-$release-$$"
+stop_container() {
+    docker rm --force "$container" >/dev/null 2>&1 || true
+    rm -rf "$settings"
+}
+trap stop_container EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+options=(--rm --init --name "$container" --network host
+         --volume "$project:$project" --workdir "$project"
+         --volume "$volume:/home/developer/.cache/tamrel-templates"
+         --volume "$settings:/run/machine-settings:ro"
+         --env TAMREL_IN_CONTAINER=1)
+while IFS= read -r setting; do
+    options+=(--env "$setting")
+done < <(machine_environment)
+[ "$privileged" = 0 ] || options+=(--privileged)
+[ ! -t 0 ] || options+=(--interactive --tty)
+echo "$script_name: running '$*' in $image"
+# In the background, so that a signal reaches the traps above at once, not when the client
+# ends; the explicit standard input keeps the terminal's.
+status=0
+docker run "${options[@]}" "$image" \
+    bash "$project/scripts/in-container.sh" --inside "$(id -u)" "$(id -g)" "$privileged" "$@" <&0 &
+wait $! || status=$?
+if [ "$status" -ne 0 ]; then
+    fail "running '$*' in the container $image (status $status)" "" \
+        "its output above says what failed"
+fi
+echo "$script_name: '$*' passed in $image"
