@@ -60,19 +60,28 @@ debian_codename_of() {
     return 1
 }
 
-# For a script whose arguments are architectures and --help: sets architectures to those
-# named, or to all of them.
-#   read_architectures SCRIPT_ARGUMENTS...
-read_architectures() {
-    local argument
-    architectures=()
+# For a script whose arguments are choices of one kind and --help: sets chosen to those
+# named, each accepted by CHECK (which refuses the others).
+#   read_choices CHECK SCRIPT_ARGUMENTS...
+read_choices() {
+    local check=$1 argument
+    shift
+    chosen=()
     for argument in "$@"; do
         case "$argument" in
             -h | --help) show_usage ;;
             -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
-            *) check_architecture "$argument" && architectures+=("$argument") ;;
+            *) "$check" "$argument" && chosen+=("$argument") ;;
         esac
     done
+}
+
+# For a script whose arguments are architectures and --help: sets architectures to those
+# named, or to all of them.
+#   read_architectures SCRIPT_ARGUMENTS...
+read_architectures() {
+    read_choices check_architecture "$@"
+    architectures=("${chosen[@]}")
     [ ${#architectures[@]} -gt 0 ] || architectures=("${tamrel_architectures[@]}")
 }
 

@@ -57,17 +57,18 @@ if [ "${1:-}" = --inside ]; then
         wine_register_aarch64
         chown -R "$uid:$gid" "$TAMREL_CACHE"
     fi
-    if [ "$uid" = 0 ]; then
-        exec env HOME="$home" "$@"
+    if [ "$uid" != 0 ]; then
+        [ "$(id -u developer)" = "$uid" ] || usermod --non-unique --uid "$uid" developer
+        [ "$(id -g developer)" = "$gid" ] || groupmod --non-unique --gid "$gid" developer
     fi
-    [ "$(id -u developer)" = "$uid" ] || usermod --non-unique --uid "$uid" developer
-    [ "$(id -g developer)" = "$gid" ] || groupmod --non-unique --gid "$gid" developer
     chown "$uid:$gid" "$home" "$home"/.npmrc 2>/dev/null || true
-    # The volume keeps the ids of whoever used it last.
+    # The volume keeps the ids of whoever used it last; Wine refuses a prefix in a folder
+    # that another user owns.
     if [ "$(stat -c %u:%g "$TAMREL_CACHE")" != "$uid:$gid" ]; then
-        echo "$script_name: giving the cache to user $uid (once)"
+        echo "$script_name: giving the cache to user $uid"
         chown -R "$uid:$gid" "$TAMREL_CACHE"
     fi
+    [ "$uid" != 0 ] || exec env HOME="$home" "$@"
     exec setpriv --reuid="$uid" --regid="$gid" --init-groups env HOME="$home" USER=developer "$@"
 fi
 

@@ -24,14 +24,8 @@ Example:
 EOF_USAGE
 }
 
-releases=()
-for argument in "$@"; do
-    case "$argument" in
-        -h | --help) show_usage ;;
-        -*) refuse_arguments "unknown option '$argument'; the only option is --help" ;;
-        *) check_debian_release "$argument" && releases+=("$argument") ;;
-    esac
-done
+read_choices check_debian_release "$@"
+releases=("${chosen[@]}")
 [ ${#releases[@]} -gt 0 ] || releases=("${tamrel_debian_releases[@]%%:*}")
 source "$here/common.sh"
 source "$here/private-apt.sh"
