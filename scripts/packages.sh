@@ -1,9 +1,13 @@
 # The Debian packages that building and testing need: the one list, which scripts/setup.sh
 # installs on the machine and the development image (.devcontainer/Dockerfile) installs
 # into itself. Source after common.sh; run as `bash scripts/packages.sh`, it installs them.
+# Run alone it needs only these, so that the image is made again only when one of them
+# changes.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
-    source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+    script_name=packages
+    source "$(dirname "${BASH_SOURCE[0]}")/foundation.sh"
+    source "$(dirname "${BASH_SOURCE[0]}")/debian-release.sh"
 fi
 
 # Signing a release takes osslsigncode and openssl; a key on a token also OpenSSL's PKCS#11
