@@ -19,7 +19,7 @@ Runs COMMAND from the top of the working tree in a Debian container, through Doc
 any Linux machine: the same two commands as on Debian, for example. The development image
 (debian:RELEASE with every package the tests need; .devcontainer/Dockerfile) is built the
 first time and again when what setup installs changes; the cache (downloads, Scintilla,
-Wine prefixes) lives in the volume tamrel-templates-cache-RELEASE. The tree is mounted, so
+Wine prefixes) lives in the volume tamrel-templates-cache-RELEASE-USER. The tree is mounted, so
 build/ and dist/ land in it, owned by you. Run it as a user in the docker group.
 
 Options:
@@ -62,8 +62,8 @@ if [ "${1:-}" = --inside ]; then
         [ "$(id -g developer)" = "$gid" ] || groupmod --non-unique --gid "$gid" developer
     fi
     chown "$uid:$gid" "$home" "$home"/.npmrc 2>/dev/null || true
-    # The volume keeps the ids of whoever used it last; Wine refuses a prefix in a folder
-    # that another user owns.
+    # A new volume takes the image's ids, root's runs or an earlier id of the user leave
+    # theirs; Wine refuses a prefix in a folder that another user owns.
     if [ "$(stat -c %u:%g "$TAMREL_CACHE")" != "$uid:$gid" ]; then
         echo "$script_name: giving the cache to user $uid"
         chown -R "$uid:$gid" "$TAMREL_CACHE"
@@ -102,7 +102,8 @@ cd "$project"
 docker_require
 base="debian:$release"
 image="tamrel-templates-dev:$release"
-volume="tamrel-templates-cache-$release"
+# Each user's own, as a cache in the home folder would be: the dev container names it alike.
+volume="tamrel-templates-cache-$release-$(id -un 2>/dev/null || id -u)"
 
 if ! docker image inspect "$base" >/dev/null 2>&1; then
     echo "$script_name: pulling $base"
@@ -120,12 +121,16 @@ while IFS= read -r setting; do
 done < <(machine_environment)
 echo "$script_name: the image $image (made again only when what setup installs changed; the first time takes several minutes)"
 started=$SECONDS
+previous=$(docker image inspect --format '{{.Id}}' "$image" 2>/dev/null || true)
 logged "image-dev-$release" docker build --network host "${build_options[@]}" \
     --build-arg DEBIAN_RELEASE="$release" -f .devcontainer/Dockerfile -t "$image" . ||
     fail "building the image $image" "$(log_of "image-dev-$release")" \
         "the build's messages in the log say why; fix that and run again"
-# What an earlier build of the image left without a name.
-docker image prune --force --filter label=org.tamrel-templates.image=development >/dev/null 2>&1 || true
+# The image this build replaced, unless something still uses it (a dev container, say). Not
+# a prune: that could take the layers of a build running beside this one.
+if [ -n "$previous" ] && [ "$previous" != "$(docker image inspect --format '{{.Id}}' "$image")" ]; then
+    docker rmi "$previous" >/dev/null 2>&1 || true
+fi
 echo "$script_name: the image is ready ($((SECONDS - started)) s)"
 
 if [ "$privileged" = 0 ] && ! aarch64_handler_enabled; then

@@ -30,6 +30,9 @@ dev_container_tests() {
     tar -C "$root" --exclude=./build --exclude=./dist -cf - . | tar -C "$dev_container" -xf -
     # On Linux the CLI gives the container's user the caller's id, which root's cannot be.
     [ "$(id -u)" != 0 ] || export TAMREL_DEV_CONTAINER_USER=root
+    # The cache volume is named after the user, as the container script names it.
+    USER=$(id -un)
+    export USER
     echo "check_containers: bringing the dev container up (log: $(log_of devcontainer-up))"
     logged devcontainer-up "$cli" up --workspace-folder "$dev_container" || {
         tail -n 30 "$(log_of devcontainer-up)"
