@@ -2,6 +2,22 @@
 # The architectures and the scripts' name for their messages; the cache, failures and logs.
 source "$(dirname "${BASH_SOURCE[0]}")/arguments.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/foundation.sh"
+tamrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# A build tree keeps the compilers and paths that its first configuration found, so one
+# configured on another release or with another cache (the machine's own and a container's,
+# say, which share the working tree) is removed, to be configured and built anew.
+#   build_tree_for_here FOLDER
+build_tree_for_here() {
+    local dir=$1 here="Debian $debian_version, cache $TAMREL_CACHE"
+    local stamp="$dir/.configured-for"
+    if [ -f "$dir/CMakeCache.txt" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$here" ]; then
+        echo "$script_name: ${dir#"$tamrel_root"/} was configured for $(cat "$stamp"); building it anew for $here" >&2
+        rm -rf "$dir"
+    fi
+    mkdir -p "$dir"
+    echo "$here" >"$stamp"
+}
 
 # Configures and builds the development tree of one architecture (tests, sandbox,
 # benchmark), with the Scintilla.dll that scripts/setup.sh built for it. Extra arguments
@@ -9,6 +25,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/foundation.sh"
 build_dev_tree() {
     local arch=$1
     shift
+    build_tree_for_here "$tamrel_root/build/$arch"
     local options=(-DTAMREL_SCINTILLA_DLL="$TAMREL_CACHE/scintilla/$arch/Scintilla.dll")
     [ "$arch" != arm64 ] || options+=(-DTAMREL_ZIG_BIN="$TAMREL_ZIG_BIN")
     logged "configure-$arch" cmake --preset "$arch" "${options[@]}" ||

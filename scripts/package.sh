@@ -83,6 +83,7 @@ configure_and_build() {
 
 build_dll() {
     local arch=$1
+    build_tree_for_here "$build/$arch"
     logged "package-$arch" configure_and_build "$arch" ||
         fail "building the $arch DLL" "$(log_of "package-$arch")" \
             "run bash scripts/setup.sh, which installs the toolchains, or remove $build/$arch"
