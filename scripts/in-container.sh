@@ -13,7 +13,7 @@ source "$here/arguments.sh"
 
 usage() {
     cat <<'EOF_USAGE'
-Usage: bash scripts/in-container.sh [--release 12|13] [--privileged] COMMAND...
+Usage: bash scripts/in-container.sh [--release 12|13] [--register-aarch64] COMMAND...
 
 Runs COMMAND from the top of the working tree in a Debian container, through Docker, on
 any Linux machine: the same two commands as on Debian, for example. The development image
@@ -24,11 +24,13 @@ build/ and dist/ land in it, owned by you. Run it as a user in the docker group.
 
 Options:
   --release 12|13   the Debian release (default: 12)
-  --privileged      run the container privileged. The ARM64 tests need a binfmt_misc
-                    handler for aarch64 programs: a handler on the machine (Debian's
-                    qemu-user-static registers one) serves every container; without one, a
-                    privileged run registers the project's own on the machine, where it stays
-                    until the machine restarts and serves later runs
+  --register-aarch64
+                    the ARM64 tests need a binfmt_misc handler for aarch64 programs. One on
+                    the machine (Debian's qemu-user-static registers one) serves every
+                    container; without one, this registers the project's own on the machine,
+                    where it stays until the machine restarts and serves later runs. It gives
+                    the container the one privilege that takes (CAP_SYS_ADMIN, outside
+                    AppArmor's confinement), and no more
   -h, --help        show this help and exit
 
 Where no image registry answers, make the base image from this machine's Debian archive
@@ -44,12 +46,12 @@ EOF_USAGE
 # and run the command as that user.
 #   in-container.sh --inside UID GID PRIVILEGED COMMAND...
 if [ "${1:-}" = --inside ]; then
-    uid=$2 gid=$3 privileged=$4
+    uid=$2 gid=$3 register_aarch64=$4
     shift 4
     source "$here/foundation.sh"
     home=/home/developer
     cp -a /run/machine-settings/. /
-    if [ "$privileged" = 1 ]; then
+    if [ "$register_aarch64" = 1 ]; then
         # Registers the project's handler for aarch64 programs on the machine, as root.
         source "$here/common.sh"
         source "$here/wine-arch.sh"
@@ -73,7 +75,7 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 release=12
-privileged=0
+register_aarch64=0
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help) show_usage ;;
@@ -83,12 +85,12 @@ while [ $# -gt 0 ]; do
             release=$2
             shift 2
             ;;
-        --privileged)
-            privileged=1
+        --register-aarch64)
+            register_aarch64=1
             shift
             ;;
         --) shift && break ;;
-        -*) refuse_arguments "unknown option '$1'; the options are --release, --privileged and --help" ;;
+        -*) refuse_arguments "unknown option '$1'; the options are --release, --register-aarch64 and --help" ;;
         *) break ;;
     esac
 done
@@ -133,8 +135,8 @@ if [ -n "$previous" ] && [ "$previous" != "$(docker image inspect --format '{{.I
 fi
 echo "$script_name: the image is ready ($((SECONDS - started)) s)"
 
-if [ "$privileged" = 0 ] && ! aarch64_handler_enabled; then
-    echo "$script_name: this machine shows no binfmt_misc handler for aarch64 programs: the ARM64 tests will fail unless one is there or the run is --privileged (see --help)"
+if [ "$register_aarch64" = 0 ] && ! aarch64_handler_enabled; then
+    echo "$script_name: this machine shows no binfmt_misc handler for aarch64 programs: the ARM64 tests will fail unless one is there or the run has --register-aarch64 (see --help)"
 fi
 
 # The trust and npm settings to carry in, copied apart so that the container reads nothing
@@ -158,14 +160,18 @@ options=(--rm --init --name "$container" --network host
 while IFS= read -r setting; do
     options+=(--env "$setting")
 done < <(machine_environment)
-[ "$privileged" = 0 ] || options+=(--privileged)
+# Not --privileged: mounting binfmt_misc takes this capability alone, and AppArmor's default
+# profile for containers forbids mounts (some machines refuse a privileged container's full
+# set of capabilities, too).
+[ "$register_aarch64" = 0 ] ||
+    options+=(--cap-add SYS_ADMIN --security-opt apparmor=unconfined)
 [ ! -t 0 ] || options+=(--interactive --tty)
 echo "$script_name: running '$*' in $image"
 # In the background, so that a signal reaches the traps above at once, not when the client
 # ends; the explicit standard input keeps the terminal's.
 status=0
 docker run "${options[@]}" "$image" \
-    bash "$project/scripts/in-container.sh" --inside "$(id -u)" "$(id -g)" "$privileged" "$@" <&0 &
+    bash "$project/scripts/in-container.sh" --inside "$(id -u)" "$(id -g)" "$register_aarch64" "$@" <&0 &
 wait $! || status=$?
 if [ "$status" -ne 0 ]; then
     fail "running '$*' in the container $image (status $status)" "" \

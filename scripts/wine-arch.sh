@@ -138,7 +138,7 @@ wine_make_arm64_root() {
 wine_register_aarch64() {
     local binfmt=/proc/sys/fs/binfmt_misc
     if [ ! -e "$binfmt/register" ] && ! mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
-        # A container that is not privileged sees no binfmt_misc, yet the machine's handlers
+        # A container without the right to mount sees no binfmt_misc, yet the machine's handlers
         # serve its programs too: the first start of the arm64 Wine tells whether one does.
         [ "${TAMREL_IN_CONTAINER:-}" = 1 ] && return
         fail "mounting binfmt_misc for aarch64 programs" "" "run as root, on a kernel with binfmt_misc"
@@ -153,7 +153,7 @@ wine_register_aarch64() {
 # What to do when no aarch64 handler lets the arm64 Wine start.
 wine_aarch64_todo() {
     if [ "${TAMREL_IN_CONTAINER:-}" = 1 ]; then
-        echo "no binfmt_misc handler for aarch64 programs reaches this container. Give the machine one: run the container script once with --privileged, which registers the project's own until the machine restarts, or install qemu-user-static with binfmt-support on the machine; then run again"
+        echo "no binfmt_misc handler for aarch64 programs reaches this container. Give the machine one: run the container script once with --register-aarch64, which registers the project's own until the machine restarts, or install qemu-user-static with binfmt-support on the machine; then run again"
     else
         echo "remove $wine_arm64_root to fetch it anew; check that binfmt_misc has an aarch64 handler (ls /proc/sys/fs/binfmt_misc)"
     fi
