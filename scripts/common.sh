@@ -5,11 +5,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/foundation.sh"
 tamrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # A build tree keeps the compilers and paths that its first configuration found, so one
-# configured on another release or with another cache (the machine's own and a container's,
-# say, which share the working tree) is removed, to be configured and built anew.
+# configured on another release, with another cache or at another path (the machine's own,
+# a container's and a dev container's, say, which share the working tree) is removed, to be
+# configured and built anew.
 #   build_tree_for_here FOLDER
 build_tree_for_here() {
-    local dir=$1 here="Debian $debian_version, cache $TAMREL_CACHE"
+    local dir=$1 here="Debian $debian_version, cache $TAMREL_CACHE, in $1"
     local stamp="$dir/.configured-for"
     if [ -f "$dir/CMakeCache.txt" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$here" ]; then
         echo "$script_name: ${dir#"$tamrel_root"/} was configured for $(cat "$stamp"); building it anew for $here" >&2
