@@ -124,7 +124,8 @@ done < <(machine_environment)
 echo "$script_name: the image $image (made again only when what setup installs changed; the first time takes several minutes)"
 started=$SECONDS
 previous=$(docker image inspect --format '{{.Id}}' "$image" 2>/dev/null || true)
-logged "image-dev-$release" docker build --network host "${build_options[@]}" \
+# --force-rm: a failed build leaves no container of its steps behind either.
+logged "image-dev-$release" docker build --network host --force-rm "${build_options[@]}" \
     --build-arg DEBIAN_RELEASE="$release" -f .devcontainer/Dockerfile -t "$image" . ||
     fail "building the image $image" "$(log_of "image-dev-$release")" \
         "the build's messages in the log say why; fix that and run again"
