@@ -10,7 +10,7 @@ aarch64_handler_enabled() {
     local handler
     for handler in /proc/sys/fs/binfmt_misc/*; do
         grep -qx enabled "$handler" 2>/dev/null &&
-            grep -q '^magic 7f454c460201010000000000000000000200b700' "$handler" && return
+            grep -q "^magic ${aarch64_magic//\\x/}" "$handler" && return
     done
     return 1
 }

@@ -19,8 +19,8 @@ Runs COMMAND from the top of the working tree in a Debian container, through Doc
 any Linux machine: the same two commands as on Debian, for example. The development image
 (debian:RELEASE with every package the tests need; .devcontainer/Dockerfile) is built the
 first time and again when what setup installs changes; the cache (downloads, Scintilla,
-Wine prefixes) lives in the volume tamrel-templates-cache-RELEASE-USER. The tree is mounted, so
-build/ and dist/ land in it, owned by you. Run it as a user in the docker group.
+Wine prefixes) lives in the volume tamrel-templates-cache-RELEASE-USER. The tree is
+mounted, so build/ and dist/ land in it, owned by you. Run it as a user in the docker group.
 
 Options:
   --release 12|13   the Debian release (default: 12)
@@ -44,7 +44,7 @@ EOF_USAGE
 
 # Inside the container, as root: carry the machine's settings in, take on the caller's ids
 # and run the command as that user.
-#   in-container.sh --inside UID GID PRIVILEGED COMMAND...
+#   in-container.sh --inside UID GID REGISTER_AARCH64 COMMAND...
 if [ "${1:-}" = --inside ]; then
     uid=$2 gid=$3 register_aarch64=$4
     shift 4
