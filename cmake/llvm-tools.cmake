@@ -1,5 +1,5 @@
 # Finds Debian's LLVM tools for the ARM64 toolchain files: TAMREL_LLVM_BIN from the
-# environment (scripts/debian-release.sh exports the release's choice), else the newest LLVM
+# environment (scripts/lib/debian-release.sh exports the release's choice), else the newest LLVM
 # installed that has lld.
 if(DEFINED ENV{TAMREL_LLVM_BIN})
     set(TAMREL_LLVM_BIN $ENV{TAMREL_LLVM_BIN})

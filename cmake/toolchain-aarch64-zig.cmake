@@ -20,5 +20,5 @@ set(CMAKE_RC_COMPILER ${TAMREL_LLVM_BIN}/llvm-windres)
 set(CMAKE_RC_FLAGS_INIT "--target=aarch64-w64-mingw32")
 # Zig links its C++ runtime into each program; no runtime DLL goes beside them.
 set(TAMREL_RUNTIME_LINKED_STATICALLY ON)
-# Test programs run through Wine, in the way scripts/wine-arch.sh chooses for this machine.
+# Test programs run through Wine, in the way scripts/lib/wine-arch.sh chooses for this machine.
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh arm64)

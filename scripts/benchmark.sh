@@ -2,10 +2,7 @@
 # Benchmarks the plug-in for x86, x64 and ARM64 under Wine against the real Scintilla and prints
 # one table per architecture (see tools/benchmark/benchmark.cpp). Not part of the tests:
 # it reports figures and targets, it does not pass or fail on them.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-source "$here/arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -26,7 +23,7 @@ EOF
 }
 
 read_architectures "$@"
-source "$here/common.sh"
+source "$lib/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"

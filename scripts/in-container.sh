@@ -4,16 +4,14 @@
 # working tree mounted at its own path, the cache in a volume that outlives the container,
 # and the machine's TLS trust, npm settings and proxies carried in. The command runs as the
 # caller's user and group ids, so what it leaves in the tree is the caller's. The container
-# uses the machine's own network, and nothing of it is left when the script ends, however it
-# ends.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-project=$(dirname "$here")
-source "$here/arguments.sh"
+# uses the machine's own network (none with --offline), and nothing of it is left when the
+# script ends, however it ends.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF_USAGE'
-Usage: bash scripts/in-container.sh [--release 12|13] [--register-aarch64] COMMAND...
+Usage: bash scripts/in-container.sh [--release 12|13] [--register-aarch64] [--without-32bit]
+                                   [--offline] COMMAND...
 
 Runs COMMAND from the top of the working tree in a Debian container, through Docker, on
 any Linux machine: the same two commands as on Debian, for example. The development image
@@ -31,6 +29,14 @@ Options:
                     where it stays until the machine restarts and serves later runs. It gives
                     the container the one privilege that takes (CAP_SYS_ADMIN, outside
                     AppArmor's confinement), and no more
+  --without-32bit   runs COMMAND as on a machine whose kernel refuses 32-bit programs
+                    (scripts/without-32bit.sh inside the container), so that x86 runs under
+                    qemu's emulator; it gives the container what making a user namespace
+                    takes (CAP_SYS_ADMIN in its bounding set, outside AppArmor's
+                    confinement), and no more
+  --offline         the container gets no network at all (nor does the image's build):
+                    for a run that needs nothing new, which then proves that it downloads
+                    nothing
   -h, --help        show this help and exit
 
 Where no image registry answers, make the base image from this machine's Debian archive
@@ -42,19 +48,18 @@ Examples:
 EOF_USAGE
 }
 
-# Inside the container, as root: carry the machine's settings in, take on the caller's ids
-# and run the command as that user.
+# Inside the container, as root, after the image's entry installed the machine's settings:
+# take on the caller's ids and run the command as that user.
 #   in-container.sh --inside UID GID REGISTER_AARCH64 COMMAND...
 if [ "${1:-}" = --inside ]; then
     uid=$2 gid=$3 register_aarch64=$4
     shift 4
-    source "$here/foundation.sh"
+    source "$lib/foundation.sh"
     home=/home/developer
-    cp -a /run/machine-settings/. /
     if [ "$register_aarch64" = 1 ]; then
         # Registers the project's handler for aarch64 programs on the machine, as root.
-        source "$here/common.sh"
-        source "$here/wine-arch.sh"
+        source "$lib/common.sh"
+        source "$lib/wine-arch.sh"
         wine_fetch_emulators
         wine_register_aarch64
         chown -R "$uid:$gid" "$TAMREL_CACHE"
@@ -76,6 +81,8 @@ fi
 
 release=12
 register_aarch64=0
+network=host
+without_32bit=0
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help) show_usage ;;
@@ -89,17 +96,25 @@ while [ $# -gt 0 ]; do
             register_aarch64=1
             shift
             ;;
+        --without-32bit)
+            without_32bit=1
+            shift
+            ;;
+        --offline)
+            network=none
+            shift
+            ;;
         --) shift && break ;;
-        -*) refuse_arguments "unknown option '$1'; the options are --release, --register-aarch64 and --help" ;;
+        -*) refuse_arguments "unknown option '$1'; the options are --release, --register-aarch64, --without-32bit, --offline and --help" ;;
         *) break ;;
     esac
 done
 [ $# -gt 0 ] || refuse_arguments "no command given"
-source "$here/foundation.sh"
-source "$here/docker.sh"
-source "$here/machine-settings.sh"
-source "$here/binfmt.sh"
-cd "$project"
+source "$lib/foundation.sh"
+source "$lib/docker.sh"
+source "$lib/machine-settings.sh"
+source "$lib/binfmt.sh"
+cd "$root"
 
 docker_require
 base="debian:$release"
@@ -125,7 +140,7 @@ echo "$script_name: the image $image (made again only when what setup installs c
 started=$SECONDS
 previous=$(docker image inspect --format '{{.Id}}' "$image" 2>/dev/null || true)
 # --force-rm: a failed build leaves no container of its steps behind either.
-logged "image-dev-$release" docker build --network host --force-rm "${build_options[@]}" \
+logged "image-dev-$release" docker build --network "$network" --force-rm "${build_options[@]}" \
     --build-arg DEBIAN_RELEASE="$release" -f .devcontainer/Dockerfile -t "$image" . ||
     fail "building the image $image" "$(log_of "image-dev-$release")" \
         "the build's messages in the log say why; fix that and run again"
@@ -140,10 +155,10 @@ if [ "$register_aarch64" = 0 ] && ! aarch64_handler_enabled; then
     echo "$script_name: this machine shows no binfmt_misc handler for aarch64 programs: the ARM64 tests will fail unless one is there or the run has --register-aarch64 (see --help)"
 fi
 
-# The trust and npm settings to carry in, copied apart so that the container reads nothing
-# else of the machine's.
+# The machine's network settings, written apart so that the container reads nothing else
+# of the machine's; the image's entry installs them.
 settings=$(mktemp -d)
-machine_settings_copy "$settings" /home/developer
+machine_settings_write "$settings"
 container="tamrel-templates-$release-$$"
 stop_container() {
     docker rm --force "$container" >/dev/null 2>&1 || true
@@ -153,26 +168,31 @@ trap stop_container EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-options=(--rm --init --name "$container" --network host
-         --volume "$project:$project" --workdir "$project"
+options=(--rm --init --name "$container" --network "$network"
+         --volume "$root:$root" --workdir "$root"
          --volume "$volume:/home/developer/.cache/tamrel-templates"
          --volume "$settings:/run/machine-settings:ro"
          --env TAMREL_IN_CONTAINER=1)
-while IFS= read -r setting; do
-    options+=(--env "$setting")
-done < <(machine_environment)
+# How the command runs, beside the network settings: without a terminal's questions under
+# CI, and x86 in the way that was asked for.
+for setting in CI TERM TAMREL_WINE32; do
+    [ -z "${!setting:-}" ] || options+=(--env "$setting=${!setting}")
+done
 # Not --privileged: mounting binfmt_misc takes this capability alone, and AppArmor's default
 # profile for containers forbids mounts (some machines refuse a privileged container's full
-# set of capabilities, too).
-[ "$register_aarch64" = 0 ] ||
+# set of capabilities, too). A user namespace takes the same: Docker's system-call filter
+# allows making one only to a container that holds it.
+[ "$register_aarch64" = 0 ] && [ "$without_32bit" = 0 ] ||
     options+=(--cap-add SYS_ADMIN --security-opt apparmor=unconfined)
+command=("$@")
+[ "$without_32bit" = 0 ] || command=(bash scripts/without-32bit.sh "$@")
 [ ! -t 0 ] || options+=(--interactive --tty)
 echo "$script_name: running '$*' in $image"
 # In the background, so that a signal reaches the traps above at once, not when the client
 # ends; the explicit standard input keeps the terminal's.
 status=0
 docker run "${options[@]}" "$image" \
-    bash "$project/scripts/in-container.sh" --inside "$(id -u)" "$(id -g)" "$register_aarch64" "$@" <&0 &
+    bash "$root/scripts/in-container.sh" --inside "$(id -u)" "$(id -g)" "$register_aarch64" "${command[@]}" <&0 &
 wait $! || status=$?
 if [ "$status" -ne 0 ]; then
     fail "running '$*' in the container $image (status $status)" "" \

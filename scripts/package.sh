@@ -5,13 +5,10 @@
 #   TamrelTemplates-examples-<version>.zip        example templates, apart from the plug-in
 #   SHA256SUMS
 # Two runs on the same commit give byte-identical files. When the environment names a
-# code-signing certificate (see scripts/signing.sh), each DLL is signed before it is zipped,
+# code-signing certificate (see scripts/lib/signing.sh), each DLL is signed before it is zipped,
 # with the commit's time as the signing time, so a signed release is byte-identical too,
 # unless a timestamp server adds the time of its own.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-source "$here/arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -48,8 +45,8 @@ while [ $# -gt 0 ]; do
         *) refuse_arguments "unknown option '$1'; the options are --download-base URL, --out DIR, --build-dir DIR and --help" ;;
     esac
 done
-source "$here/common.sh"
-source "$here/signing.sh"
+source "$lib/common.sh"
+source "$lib/signing.sh"
 
 # A bad certificate stops the release before anything is built or written.
 signing=false
@@ -71,7 +68,7 @@ fi
 export TZ=UTC LC_ALL=C
 
 # The toolchains that build the shipped DLLs: MinGW-w64 for x86 and x64, Debian's clang
-# for ARM64 (scripts/debian-release.sh names its version).
+# for ARM64 (scripts/lib/debian-release.sh names its version).
 declare -A toolchains=([x86]=i686-mingw [x64]=x86_64-mingw [arm64]=aarch64-clang)
 
 configure_and_build() {

@@ -4,10 +4,7 @@
 # x64 and ARM64 in turn. Headless it prints the menu, every document and every message box;
 # with a display of your own (DISPLAY set, or --window) it opens the x86 window for you to
 # click through.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-source "$here/arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -52,8 +49,8 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-source "$here/common.sh"
-source "$here/wine-arch.sh"
+source "$lib/common.sh"
+source "$lib/wine-arch.sh"
 cd "$root"
 
 if [ "$mode" = auto ]; then

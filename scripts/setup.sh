@@ -2,11 +2,8 @@
 # Installs what building and testing need on Debian 12 or 13, as root, and builds the real
 # Scintilla.dll for x86, x64 and ARM64 from Debian's scite source. Idempotent: a second run
 # only checks. Downloads and builds are cached outside the repository (see
-# scripts/foundation.sh).
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-source "$here/arguments.sh"
+# scripts/lib/foundation.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -28,10 +25,10 @@ case "${1:-}" in
     -h | --help) show_usage ;;
     *) refuse_arguments "unknown argument '$1'; it takes none but --help" ;;
 esac
-source "$here/common.sh"
-source "$here/private-apt.sh"
-source "$here/packages.sh"
-source "$here/npm-tools.sh"
+source "$lib/common.sh"
+source "$lib/private-apt.sh"
+source "$lib/packages.sh"
+source "$lib/npm-tools.sh"
 
 # Zig 0.11's C++ toolchain (clang, libc++ and MinGW-w64 for ARM64 Windows) builds the ARM64
 # test programs and Scintilla: Debian has no C++ runtime for that target. Test-only; the
@@ -54,7 +51,7 @@ install_zig() {
         fail "checking $zig_package: its sha512 is not the pinned one" "" \
             "the registry served another file; do not use it. Remove $download and run again, or pin the new sha512 in scripts/setup.sh after checking it"
     mkdir -p "$dir.new"
-    tar -xzf "$tarball" -C "$dir.new" --strip-components=1
+    tar --no-same-owner -xzf "$tarball" -C "$dir.new" --strip-components=1
     rm -rf "$download"
     mkdir -p "$dir.new/bin"
     # One command each, as CMake and makefiles want them. Zig keeps the runtime it builds on
@@ -86,11 +83,13 @@ build_scintilla() {
     fi
     ls "$src/scite_$scite_version".orig.tar.* >/dev/null 2>&1 ||
         fail "finding Scintilla $scite_version in $scite_suite's scite source ($(ls "$src"))" "" \
-            "the tests are pinned to that Scintilla: check scite_version in scripts/debian-release.sh, remove $src and run again"
+            "the tests are pinned to that Scintilla: check scite_version in scripts/lib/debian-release.sh, remove $src and run again"
     local work="$TAMREL_CACHE/scintilla/$arch/build"
     rm -rf "$work"
     mkdir -p "$work"
-    tar -xf "$(ls "$src"/scite_*.orig.tar.* | head -n 1)" -C "$work"
+    # Files of the user who runs this, not the archive's owners, which the root of a user
+    # namespace (scripts/without-32bit.sh) cannot give.
+    tar --no-same-owner -xf "$(ls "$src"/scite_*.orig.tar.* | head -n 1)" -C "$work"
     local win32
     win32=$(find "$work" -type d -path '*scintilla/win32' | head -n 1)
     local tools

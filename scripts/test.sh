@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds the plug-in and its tests
 # for x86, x64 and ARM64, and runs every test under Wine against the real Scintilla, each
-# architecture in its own Wine session (scripts/wine-arch.sh says how each runs here).
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-source "$here/arguments.sh"
+# architecture in its own Wine session (scripts/lib/wine-arch.sh says how each runs here).
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -28,7 +25,7 @@ EOF
 }
 
 read_architectures "$@"
-source "$here/common.sh"
+source "$lib/common.sh"
 cd "$root"
 
 bash "$here/setup.sh"

@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
 # Starts a Windows program of one architecture in the Wine session that
 # scripts/with-wine.sh opened; CTest runs every test program through it.
-#   scripts/wine-run.sh ARCH PROGRAM [ARGUMENTS...]
-set -uo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/common.sh"
-source "$here/wine-arch.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
+# The program's status is this script's, whatever it is.
+set +e
 
-[ $# -ge 2 ] || fail "reading the arguments" "" "call it as: wine-run.sh ARCH PROGRAM [ARGUMENTS...]"
+usage() {
+    cat <<'EOF_USAGE'
+Usage: bash scripts/wine-run.sh ARCH PROGRAM [ARGUMENTS...]
+
+Starts the Windows program PROGRAM, built for ARCH (x86, x64 or arm64), with its arguments,
+in the Wine session that scripts/with-wine.sh opened, and ends with the program's status.
+CTest starts every test program this way.
+
+Options:
+  -h, --help   show this help and exit (only as the first argument: later ones are the
+               program's)
+
+Example:
+  bash scripts/with-wine.sh x64 bash scripts/wine-run.sh x64 build/x64/bin/sandbox.exe
+EOF_USAGE
+}
+
+command_arguments "$@"
+check_architecture "$1"
+[ $# -ge 2 ] || refuse_arguments "no program given after the architecture"
+source "$lib/common.sh"
+source "$lib/wine-arch.sh"
+
 [ -n "${TAMREL_WINE_ARCH:-}" ] ||
     fail "finding a Wine session for $2" "" "run it inside scripts/with-wine.sh, as scripts/test.sh does"
 arch=$1

@@ -3,9 +3,7 @@
 # for the command alone and stopped after it, whatever way it ends. The daemon it starts has
 # no bridge and touches no firewall (dockerd --bridge=none --iptables=false): containers then
 # use the machine's own network, never addresses of a private range.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF_USAGE'
@@ -25,7 +23,7 @@ EOF_USAGE
 }
 
 command_arguments "$@"
-source "$here/foundation.sh"
+source "$lib/foundation.sh"
 
 if timeout 30 docker version --format '{{.Server.Version}}' >/dev/null 2>&1; then
     exec "$@"

@@ -3,9 +3,7 @@
 # project's own (created on first use), an Xvfb display for real windows and message boxes,
 # one wineserver kept alive for the whole command, and nothing left running afterwards.
 # Inside, scripts/wine-run.sh starts the architecture's programs (CTest does that too).
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
@@ -29,8 +27,8 @@ check_architecture "$1"
 [ $# -ge 2 ] || refuse_arguments "no command given after the architecture"
 arch=$1
 shift
-source "$here/common.sh"
-source "$here/wine-arch.sh"
+source "$lib/common.sh"
+source "$lib/wine-arch.sh"
 
 wine_prepare "$arch"
 prefix_arch=$(wine_prefix_arch "$arch")
@@ -59,7 +57,7 @@ fi
 if [ "${TAMREL_IN_XVFB:-}" != 1 ] && [ "${TAMREL_USE_DISPLAY:-}" != 1 ]; then
     # One CPU for the whole Wine session: message round trips between Wine's processes
     # are several times cheaper when they never cross cores. Not exec: xvfb-run must not
-    # become the first process of a PID namespace (as in scripts/in-other-release.sh),
+    # become the first process of a PID namespace (a container without an init process),
     # where it waited forever for its Xvfb's ready signal (seen here).
     status=0
     env TAMREL_IN_XVFB=1 taskset -c 0 xvfb-run -a "$0" "$arch" "$@" || status=$?

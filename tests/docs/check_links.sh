@@ -7,7 +7,7 @@
 # so that a checker that quietly checks nothing cannot pass.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-source "$root/scripts/common.sh"
+source "$root/scripts/lib/common.sh"
 
 checker="$TAMREL_CACHE/link-check/node_modules"
 [ -x "$checker/.bin/remark" ] || {

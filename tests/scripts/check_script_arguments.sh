@@ -34,7 +34,6 @@ cases=(
     "with-wine.sh|x64|2|with-wine: no command given after the architecture"
     "without-32bit.sh|--help|0|Usage: bash scripts/without-32bit.sh COMMAND"
     "without-32bit.sh||2|without-32bit: no command given"
-    "in-other-release.sh|--help|0|Usage: bash scripts/in-other-release.sh"
     "in-container.sh|--help|0|Usage: bash scripts/in-container.sh [--release 12|13]"
     "in-container.sh||2|in-container: no command given"
     "in-container.sh|--release 14 true|2|in-container: unknown Debian release '14'; the releases are: 12 13"
@@ -44,6 +43,10 @@ cases=(
     "make-base-image.sh|11|2|make-base-image: unknown Debian release '11'"
     "with-docker.sh|--help|0|Usage: bash scripts/with-docker.sh COMMAND"
     "with-docker.sh||2|with-docker: no command given"
+    "wine-run.sh|--help|0|Usage: bash scripts/wine-run.sh ARCH PROGRAM"
+    "wine-run.sh|x64|2|wine-run: no program given after the architecture"
+    "wine-run.sh|arm65 a.exe|2|wine-run: unknown architecture 'arm65'"
+    "in-container.sh|--offline|2|in-container: no command given"
 )
 
 # Help goes to standard output, a refusal to standard error, and neither leaves a file.
@@ -79,6 +82,24 @@ refuses_without_docker() {
     return 1
 }
 
+# scripts/ holds at its top the commands alone, and each answers --help; what they source
+# lives in scripts/lib/.
+every_command_answers_help() {
+    local script listed=() missing=()
+    for script in "$root"/scripts/*; do
+        script=$(basename "$script")
+        [ "$script" != lib ] || continue
+        listed+=("$script")
+        grep -qF "\"$script|--help|0|" <<<"$(printf '%s\n' "${cases[@]}" | sed 's/^/"/')" ||
+            missing+=("$script")
+    done
+    [ ${#listed[@]} -gt 0 ] && [ ${#missing[@]} -eq 0 ] || {
+        echo "  at the top of scripts/ without a --help case above: ${missing[*]:-(no scripts found)}"
+        return 1
+    }
+}
+
+check "every command at the top of scripts/ has its --help case" every_command_answers_help
 check "in-container.sh without docker names Docker and stops" refuses_without_docker
 for entry in "${cases[@]}"; do
     IFS='|' read -r script arguments status phrase <<<"$entry"

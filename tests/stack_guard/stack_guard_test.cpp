@@ -147,7 +147,7 @@ TEST(StackGuardTest, EveryLoadHasAGuardOfItsOwn) {
 // How a failed check ends the process here: the fast fail's STATUS_STACK_BUFFER_OVERRUN on
 // Windows and under Wine, x86 and x64 alike (Debian 12's arm64 Wine reports no fast fail, so
 // the guard terminates the process with that status itself). qemu's user-mode i386 emulator,
-// which runs x86 where the kernel refuses 32-bit programs (scripts/wine-arch.sh), turns the
+// which runs x86 where the kernel refuses 32-bit programs (scripts/lib/wine-arch.sh), turns the
 // fast fail's instruction into an illegal instruction; the frame still never returns, and
 // the child ends with that exception's code.
 DWORD failedCheckEnd() {

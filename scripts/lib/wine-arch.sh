@@ -38,7 +38,7 @@ wine_bin=/usr/lib/wine
 wine_emulated_root="$TAMREL_CACHE/wine-emulated"
 wine_arm64_root="$TAMREL_CACHE/wine-arm64"
 wine_emulators="$TAMREL_CACHE/emulators"
-wine_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+wine_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 wine_decide() {
     case "${TAMREL_WINE32:-}" in

@@ -1,6 +1,6 @@
 # The Debian packages that building and testing need: the one list, which scripts/setup.sh
 # installs on the machine and the development image (.devcontainer/Dockerfile) installs
-# into itself. Source after common.sh; run as `bash scripts/packages.sh`, it installs them.
+# into itself. Source after common.sh; run as `bash scripts/lib/packages.sh`, it installs them.
 # Run alone it needs only these, so that the image is made again only when one of them
 # changes.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

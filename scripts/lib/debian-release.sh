@@ -5,7 +5,7 @@
 #                    for the ARM64 Scintilla; the newest the release has
 #   qemu_suite       the suite whose qemu-user (10 or newer) gives the user-mode emulators:
 #                    the release's own where it is new enough, else its backports suite
-#   other_codename   the other release, whose root scripts/in-other-release.sh proves
+#   other_release    the other release (13 on 12, 12 on 13), whose container CI tests too
 #   release_packages what this release packages apart that the others have built in:
 #                    Debian 13 puts OpenSSL's legacy provider, which opens PKCS#12 files
 #                    with the RC2-40 encryption of older Windows exports, in a package of
@@ -37,18 +37,18 @@ case "$debian_version" in
     12)
         llvm_version=16
         qemu_suite=bookworm-backports # bookworm's own qemu 7.2 is about 200 times slower and crashes
-        other_codename=trixie
+        other_release=13
         release_packages=()
         ;;
     13)
         llvm_version=19
         qemu_suite=trixie
-        other_codename=bookworm
+        other_release=12
         release_packages=(openssl-provider-legacy)
         ;;
     *)
         fail "choosing the tools for $(. /etc/os-release && echo "${PRETTY_NAME:-this system}")" "" \
-            "the scripts know Debian 12 and 13. Another release needs, from its own archive: clang, lld and llvm 16 or newer; MinGW-w64 (g++-mingw-w64-i686-posix, g++-mingw-w64-x86-64-posix); Wine with wine32:i386; qemu-user 10 or newer (its own or its backports suite); xvfb, cmake 3.25 or newer, googletest, npm. Add it to scripts/debian-release.sh with those choices"
+            "the scripts know Debian 12 and 13. Another release needs, from its own archive: clang, lld and llvm 16 or newer; MinGW-w64 (g++-mingw-w64-i686-posix, g++-mingw-w64-x86-64-posix); Wine with wine32:i386; qemu-user 10 or newer (its own or its backports suite); xvfb, cmake 3.25 or newer, googletest, npm. Add it to scripts/lib/debian-release.sh with those choices"
         ;;
 esac
 

@@ -7,7 +7,7 @@
 tamrel_architectures=(x86 x64 arm64)
 
 # The Debian releases the scripts know, by number, with their code names: a container or a
-# root can be made of each (scripts/debian-release.sh chooses each one's tools).
+# root can be made of each (scripts/lib/debian-release.sh chooses each one's tools).
 tamrel_debian_releases=(12:bookworm 13:trixie)
 
 # The name the scripts' messages start with.

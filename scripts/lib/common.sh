@@ -2,7 +2,7 @@
 # The architectures and the scripts' name for their messages; the cache, failures and logs.
 source "$(dirname "${BASH_SOURCE[0]}")/arguments.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/foundation.sh"
-tamrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tamrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # A build tree keeps the compilers and paths that its first configuration found, so one
 # configured on another release, with another cache or at another path (the machine's own,

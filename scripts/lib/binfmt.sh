@@ -1,5 +1,5 @@
 # The kernel's binfmt_misc handler for aarch64 programs, which the ARM64 tests' emulated Wine
-# needs (see scripts/wine-arch.sh). Needs nothing else.
+# needs (see scripts/lib/wine-arch.sh). Needs nothing else.
 
 # The magic and mask of aarch64 ELF programs, as qemu's own binfmt configuration has them.
 aarch64_magic='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
