@@ -1,60 +1,57 @@
 #!/usr/bin/env bash
-# The container paths a contributor on another machine takes, proved on this one: the test
-# command through scripts/in-container.sh, and the dev container brought up by the Dev
-# Containers CLI (as VS Code does) with the x64 tests run in it. Needs a Docker daemon (run
-# it through scripts/with-docker.sh) and, where no image registry answers, makes the base
-# image from the machine's Debian archive first. Leaves no container behind.
-#   check_containers.sh [TEST_COMMAND_ARGUMENTS...]   (default: every architecture)
+# The container paths, proved as a contributor meets them: a user in the docker group who is
+# not root, in a clone of their own (contributor_checks.sh says what is checked). Run as root,
+# as CI runs it, it makes the base images from the machine's Debian archive where there are
+# none, and the user tamrel-contributor (once; the user and the cache volumes named after
+# it stay, as caches do), copies the tree for that user and runs the checks as them. Run
+# as such a user, it runs them as itself. Needs a Docker daemon (run it through
+# scripts/with-docker.sh). Leaves no container behind.
+#   check_containers.sh
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-source "$root/scripts/common.sh"
-source "$root/scripts/npm-tools.sh"
-source "$root/scripts/docker.sh"
+source "$root/scripts/lib/common.sh"
+source "$root/scripts/lib/docker.sh"
 
-release=$debian_version
 docker_require
-if ! docker image inspect "debian:$release" >/dev/null 2>&1; then
-    bash "$root/scripts/make-base-image.sh" "$release" || give_up
+contributor=$(id -un)
+as_contributor() { "$@"; }
+if [ "$(id -u)" = 0 ]; then
+    contributor=tamrel-contributor
+    missing=()
+    for release in $(printf '%s\n' "$debian_version" "$other_release" 12 | sort -u); do
+        docker image inspect "debian:$release" >/dev/null 2>&1 || missing+=("$release")
+    done
+    [ ${#missing[@]} -eq 0 ] || bash "$root/scripts/make-base-image.sh" "${missing[@]}" || give_up
+    getent group docker >/dev/null || groupadd --system docker
+    id "$contributor" >/dev/null 2>&1 ||
+        useradd --create-home --shell /bin/bash --groups docker "$contributor" || give_up
+    socket=$(docker context inspect --format '{{.Endpoints.docker.Host}}' 2>/dev/null)
+    socket=${socket#unix://}
+    [ "$(stat -c %G "${socket:-/var/run/docker.sock}" 2>/dev/null)" = docker ] || {
+        echo "the Docker daemon's socket ${socket:-/var/run/docker.sock} does not belong to the group docker, so its members cannot reach it; start the daemon with the group there (dockerd -G docker)"
+        give_up
+    }
+    home=$(getent passwd "$contributor" | cut -d: -f6)
+    # What a login of theirs would have: this environment (the machine's proxies and trust
+    # settings among it) with their own name and home, and their own cache.
+    as_contributor() {
+        setpriv --reuid="$contributor" --regid="$contributor" --init-groups \
+            env -u TAMREL_CACHE -u XDG_CACHE_HOME HOME="$home" USER="$contributor" \
+            LOGNAME="$contributor" "$@"
+    }
 fi
 
-test_command_in_container() {
-    (cd "$root" && bash scripts/in-container.sh --release "$release" bash scripts/test.sh "$@")
-}
+# Their clone: the working tree as it is, without build trees or release files, theirs.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch" "$work"' EXIT
+tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.devcontainer/.machine-settings \
+    -cf - . | tar -C "$scratch" -xf -
+chown -R "$contributor:" "$scratch"
 
-# A fresh copy of the tree, as a contributor's clone would be, opened as a dev container.
-dev_container="$work/tree"
-dev_container_tests() {
-    npm_tool devcontainer-cli "$root/tests/containers" devcontainer "the Dev Containers CLI"
-    local cli="$TAMREL_CACHE/devcontainer-cli/node_modules/.bin/devcontainer"
-    mkdir -p "$dev_container"
-    tar -C "$root" --exclude=./build --exclude=./dist -cf - . | tar -C "$dev_container" -xf -
-    # On Linux the CLI gives the container's user the caller's id, which root's cannot be.
-    [ "$(id -u)" != 0 ] || export TAMREL_DEV_CONTAINER_USER=root
-    # The cache volume is named after the user, as the container script names it.
-    USER=$(id -un)
-    export USER
-    echo "check_containers: bringing the dev container up (log: $(log_of devcontainer-up))"
-    logged devcontainer-up "$cli" up --workspace-folder "$dev_container" || {
-        tail -n 30 "$(log_of devcontainer-up)"
-        return 1
-    }
-    "$cli" exec --workspace-folder "$dev_container" bash scripts/test.sh x64
-}
+check "the contributor's checks pass, as $contributor" \
+    as_contributor bash "$scratch/tests/containers/contributor_checks.sh"
 
-# The container and the image the CLI made for this copy's folder, which no later run names.
-remove_dev_container() {
-    local id image
-    for id in $(docker ps --all --quiet --filter "label=devcontainer.local_folder=$dev_container"); do
-        image=$(docker inspect --format '{{.Config.Image}}' "$id")
-        docker rm --force "$id" >/dev/null
-        docker rmi "$image" "${image%-uid}" >/dev/null 2>&1 || true
-    done
-}
-trap 'remove_dev_container; rm -rf "$work"' EXIT
-
-# Neither script's container nor the dev container outlives its command.
 no_container_left() {
-    remove_dev_container
     local left
     left=$(docker ps --all --format '{{.Names}} {{.Image}}' | grep -E 'tamrel-templates' || true)
     [ -z "$left" ] || {
@@ -62,8 +59,5 @@ no_container_left() {
         return 1
     }
 }
-
-check "the test command passes in the Debian $release container" test_command_in_container "$@"
-check "the x64 tests pass in the dev container" dev_container_tests
 check "no container is left" no_container_left
 finish_checks
