@@ -62,7 +62,7 @@ if [ ${#architectures[@]} -eq 0 ]; then
     [ "$mode" = headless ] || architectures=(x86)
 fi
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" "${architectures[@]}"
 bash "$here/package.sh" "${package_options[@]}"
 source "$release_build/x86/release-info.env"
 

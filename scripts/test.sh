@@ -28,7 +28,7 @@ read_architectures "$@"
 source "$lib/common.sh"
 cd "$root"
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" "${architectures[@]}"
 for arch in "${architectures[@]}"; do
     build_dev_tree "$arch"
 done
