@@ -71,6 +71,11 @@ for _ in $(seq 60); do
 done
 timeout 10 docker version --format '{{.Server.Version}}' >/dev/null 2>&1 ||
     fail "reaching the Docker daemon it started within 60 s" "$log" "the daemon's log says why"
+# In the background, so that a signal reaches the traps above at once, not when the command
+# ends: the command is stopped, then the daemon with every container it runs.
 status=0
-"$@" || status=$?
+"$@" <&0 &
+command_pid=$!
+trap 'kill "$command_pid" 2>/dev/null; stop_daemon' EXIT
+wait "$command_pid" || status=$?
 exit "$status"
