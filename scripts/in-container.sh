@@ -174,9 +174,10 @@ options=(--rm --init --name "$container" --network "$network"
          --volume "$settings:/run/machine-settings:ro"
          --env TAMREL_IN_CONTAINER=1)
 # How the command runs, beside the network settings: without a terminal's questions under
-# CI, and x86 in the way that was asked for.
-for setting in CI TERM TAMREL_WINE32; do
-    [ -z "${!setting:-}" ] || options+=(--env "$setting=${!setting}")
+# CI, x86 in the way that was asked for, and a release's signing settings (docs/releasing.md).
+# Named alone, docker takes each value from this environment: no secret on a command line.
+for setting in CI TERM TAMREL_WINE32 ${!TAMREL_SIGN_@}; do
+    [ -z "${!setting:-}" ] || options+=(--env "$setting")
 done
 # Not --privileged: mounting binfmt_misc takes this capability alone, and AppArmor's default
 # profile for containers forbids mounts (some machines refuse a privileged container's full

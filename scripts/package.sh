@@ -12,7 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 
 usage() {
     cat <<'EOF'
-Usage: bash scripts/package.sh [--download-base URL] [--out DIR] [--build-dir DIR]
+Usage: bash scripts/package.sh [--download-base URL] [--homepage URL] [--contact ADDRESS]
+                               [--out DIR] [--build-dir DIR] [--check]
 
 Builds the Release DLLs for x86, x64 and ARM64 and writes the release: a plug-in zip and a
 plug-in list entry (JSON) per architecture, the example templates' zip and SHA256SUMS. The
@@ -24,26 +25,47 @@ installs.
 Options:
   --download-base URL  where the zips will be published; the list entries' repository
                        (default: the project's homepage/releases/VERSION)
+  --homepage URL       the project's web address, which About and the list entries show
+                       (default: the placeholder set in CMakeLists.txt)
+  --contact ADDRESS    where a vulnerability is reported privately, which About shows: an
+                       e-mail address or a web address (default: CMakeLists.txt's placeholder)
   --out DIR            the release folder (default: dist)
   --build-dir DIR      the build folder (default: build/release)
+  --check              check the inputs (the addresses, the signing certificate and the
+                       timestamp servers) and stop, building nothing
   -h, --help           show this help and exit
 
+scripts/release.sh makes a published release: it gives the addresses from the repository
+and refuses placeholders.
+
 Example:
-  bash scripts/package.sh --download-base https://example.org/tamrel/1.0.0
+  bash scripts/package.sh --download-base https://downloads.example.org/tamrel/1.0.0
 EOF
 }
 
 out="$root/dist"
 build="$root/build/release"
 download_base=""
+homepage=""
+contact=""
+check_only=false
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help) show_usage ;;
         --download-base) need_value "$@"; download_base=$2; shift 2 ;;
+        --homepage) need_value "$@"; homepage=$2; shift 2 ;;
+        --contact) need_value "$@"; contact=$2; shift 2 ;;
         --out) need_value "$@"; out=$2; shift 2 ;;
         --build-dir) need_value "$@"; build=$2; shift 2 ;;
-        *) refuse_arguments "unknown option '$1'; the options are --download-base URL, --out DIR, --build-dir DIR and --help" ;;
+        --check) check_only=true; shift ;;
+        *) refuse_arguments "unknown option '$1'; the options are --download-base URL, --homepage URL, --contact ADDRESS, --out DIR, --build-dir DIR, --check and --help" ;;
     esac
+done
+# The addresses go into the DLL's strings, its C source and the list entries: plain address
+# characters only, so that none can break out of a string there.
+for address in "$download_base" "$homepage" "$contact"; do
+    [[ "$address" =~ ^[A-Za-z0-9:/.@_~%+?=\&#-]*$ ]] ||
+        refuse_arguments "the address '$address' holds a character that no address needs; use letters, digits and :/.@_~%+?=&#-"
 done
 source "$lib/common.sh"
 source "$lib/signing.sh"
@@ -53,6 +75,12 @@ signing=false
 if signing_wanted; then
     check_signing_inputs
     signing=true
+fi
+if [ "$check_only" = true ]; then
+    signed="not signed"
+    [ "$signing" = false ] || signed="signed"
+    echo "$script_name: the inputs are sound; the DLLs would be $signed"
+    exit 0
 fi
 mkdir -p "$build"
 out=$(realpath -m "$out")
@@ -71,10 +99,16 @@ export TZ=UTC LC_ALL=C
 # for ARM64 (scripts/lib/debian-release.sh names its version).
 declare -A toolchains=([x86]=i686-mingw [x64]=x86_64-mingw [arm64]=aarch64-clang)
 
+# An address not given takes CMakeLists.txt's default again, whatever an earlier build of
+# the tree was given.
+address_options=(-UTAMREL_HOMEPAGE -UTAMREL_CONTACT)
+[ -z "$homepage" ] || address_options[0]=-DTAMREL_HOMEPAGE="$homepage"
+[ -z "$contact" ] || address_options[1]=-DTAMREL_CONTACT="$contact"
+
 configure_and_build() {
     local arch=$1
     cmake -S "$root" -B "$build/$arch" --toolchain "$root/cmake/toolchain-${toolchains[$arch]}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF &&
+        -DCMAKE_BUILD_TYPE=Release -DTAMREL_BUILD_TESTS=OFF "${address_options[@]}" &&
         cmake --build "$build/$arch" --target TamrelTemplates -j "$(nproc)"
 }
 

@@ -6,6 +6,8 @@
 #   TAMREL_SIGN_CERT           the certificate: a PEM file (its chain may follow it), or a
 #                              pkcs11: URI when it is on the token
 #   TAMREL_SIGN_PKCS12         instead of both files, one PKCS#12 (.pfx) file holding them
+#   TAMREL_SIGN_PKCS12_BASE64  or that file's bytes in base64, as a CI system's secret holds
+#                              them; written into a folder that only this user can read
 #   TAMREL_SIGN_PASSWORD       the token's PIN, the PKCS#12 file's password, or the PEM
 #                              key's if it is encrypted
 #   TAMREL_SIGN_TIMESTAMP_URLS RFC 3161 timestamp servers, separated by spaces, tried in
@@ -16,7 +18,7 @@
 # that other users could read.
 
 signing_wanted() {
-    [ -n "${TAMREL_SIGN_CERT:-}${TAMREL_SIGN_KEY:-}${TAMREL_SIGN_PKCS12:-}${TAMREL_SIGN_PKCS11_MODULE:-}${TAMREL_SIGN_TIMESTAMP_URLS:-}" ]
+    [ -n "${TAMREL_SIGN_CERT:-}${TAMREL_SIGN_KEY:-}${TAMREL_SIGN_PKCS12:-}${TAMREL_SIGN_PKCS12_BASE64:-}${TAMREL_SIGN_PKCS11_MODULE:-}${TAMREL_SIGN_TIMESTAMP_URLS:-}" ]
 }
 
 refuse_signing() {
@@ -144,6 +146,16 @@ check_signing_inputs() {
     trap 'rm -rf "$signing_dir"' EXIT
     signing_certificate_file="$signing_dir/certificate.pem"
     local certificate key
+    if [ -n "${TAMREL_SIGN_PKCS12_BASE64:-}" ]; then
+        [ -z "${TAMREL_SIGN_PKCS12:-}" ] ||
+            refuse_signing "both TAMREL_SIGN_PKCS12 and TAMREL_SIGN_PKCS12_BASE64 are set" \
+                "name the PKCS#12 file one way"
+        # mktemp -d made the folder for this user alone.
+        base64 -d <<<"$TAMREL_SIGN_PKCS12_BASE64" >"$signing_dir/signer.pfx" 2>/dev/null ||
+            refuse_signing "TAMREL_SIGN_PKCS12_BASE64 is not base64" \
+                "set it to the PKCS#12 file's bytes in base64 (base64 -w0 signer.pfx)"
+        export TAMREL_SIGN_PKCS12="$signing_dir/signer.pfx"
+    fi
     if [ -n "${TAMREL_SIGN_PKCS12:-}" ]; then
         [ -z "${TAMREL_SIGN_CERT:-}${TAMREL_SIGN_KEY:-}${TAMREL_SIGN_PKCS11_MODULE:-}" ] ||
             refuse_signing "both TAMREL_SIGN_PKCS12 and TAMREL_SIGN_CERT, TAMREL_SIGN_KEY or TAMREL_SIGN_PKCS11_MODULE are set" \
@@ -192,7 +204,13 @@ check_signing_inputs() {
     check_timestamp_servers
 }
 
-# What one timestamp server answers a real request; true when it grants a timestamp.
+# The message imprint and nonce in a timestamp request's or reply's text: a reply answers
+# the request whose they are.
+timestamp_imprint() {
+    sed -n -e '/^Message data:/,/^[A-Z]/{/^ /p;}' -e '/^Nonce:/p'
+}
+
+# What one timestamp server answers a real request; true when it grants a timestamp for it.
 #   timestamp_answer URL
 timestamp_answer() {
     local url=$1 query="$signing_dir/probe.tsq" reply="$signing_dir/probe.tsr" status
@@ -214,7 +232,14 @@ timestamp_answer() {
     }
     status=$(openssl ts -reply -in "$reply" -text 2>/dev/null | sed -n 's/^Status: //p' | head -n 1)
     case "$status" in
-        Granted*) echo "a timestamp" ;;
+        Granted*)
+            [ "$(openssl ts -reply -in "$reply" -text 2>/dev/null | timestamp_imprint)" = \
+                "$(openssl ts -query -in "$query" -text 2>/dev/null | timestamp_imprint)" ] || {
+                echo "a timestamp for another request (its message or nonce is not the request's)"
+                return 1
+            }
+            echo "a timestamp"
+            ;;
         "") echo "an answer that is not an RFC 3161 timestamp reply" && return 1 ;;
         *) echo "a refusal ($status)" && return 1 ;;
     esac

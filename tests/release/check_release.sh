@@ -5,6 +5,7 @@
 # plug-in list entry names the zip's real SHA-256 and the project's version.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$root/tests/release/plugin_list.sh"
 
 for run in first second; do
     if ! bash "$root/scripts/package.sh" --out "$work/$run" --build-dir "$work/build-$run" \
@@ -49,17 +50,7 @@ examples_apart() {
 }
 
 list_entry() {
-    local arch=$1
-    local zip="TamrelTemplates-$TAMREL_VERSION-$arch.zip"
-    local entry="$dist/TamrelTemplates-$TAMREL_VERSION-$arch.json"
-    local id
-    id=$(sha256sum "$dist/$zip" | cut -d' ' -f1)
-    jq -e --arg id "$id" --arg version "$TAMREL_VERSION" --arg zip "$zip" '
-        ."folder-name" == "TamrelTemplates" and ."display-name" == "Tamrel Templates" and
-        .version == $version and .id == $id and
-        .repository == "https://downloads.example.org/tamrel/" + $zip and
-        (.description | length > 0) and (.author | length > 0) and (.homepage | length > 0)
-    ' "$entry" >/dev/null
+    list_entry_names_its_zip "$dist" "$TAMREL_VERSION" "$1" "https://downloads.example.org/tamrel"
 }
 
 # The plug-in manager compares the list's version, padded to four parts, with FILEVERSION.

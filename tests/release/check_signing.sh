@@ -96,8 +96,8 @@ start_timestamp_authority || give_up
 package() {
     local out=$1
     shift
-    env -u TAMREL_SIGN_CERT -u TAMREL_SIGN_KEY -u TAMREL_SIGN_PKCS12 -u TAMREL_SIGN_PASSWORD \
-        -u TAMREL_SIGN_PKCS11_MODULE -u TAMREL_SIGN_TIMESTAMP_URLS "$@" \
+    env -u TAMREL_SIGN_CERT -u TAMREL_SIGN_KEY -u TAMREL_SIGN_PKCS12 -u TAMREL_SIGN_PKCS12_BASE64 \
+        -u TAMREL_SIGN_PASSWORD -u TAMREL_SIGN_PKCS11_MODULE -u TAMREL_SIGN_TIMESTAMP_URLS "$@" \
         bash "$root/scripts/package.sh" --out "$work/$out" --build-dir "$work/build" \
         --download-base "https://downloads.example.org/tamrel" >"$work/$out.log" 2>&1
 }
@@ -114,6 +114,9 @@ pem=(TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_KEY="$work/signer.key")
 must_package signed-first "${pem[@]}"
 must_package signed-second "${pem[@]}"
 must_package signed-pkcs12 TAMREL_SIGN_PKCS12="$work/signer.p12" TAMREL_SIGN_PASSWORD="pfx pass word"
+# The same file as a CI system's secret holds it.
+must_package signed-pkcs12-base64 TAMREL_SIGN_PKCS12_BASE64="$(base64 -w0 "$work/signer.p12")" \
+    TAMREL_SIGN_PASSWORD="pfx pass word"
 must_package signed-encrypted-key TAMREL_SIGN_CERT="$work/signer.pem" \
     TAMREL_SIGN_KEY="$work/encrypted.key" TAMREL_SIGN_PASSWORD="key pass word"
 must_package signed-legacy-pkcs12 TAMREL_SIGN_PKCS12="$work/legacy.p12" TAMREL_SIGN_PASSWORD="pfx pass word"
@@ -142,7 +145,8 @@ same_release() {
 }
 
 signs_as_plain_pem() {
-    same_release signed-pkcs12 && same_release signed-legacy-pkcs12 && same_release signed-encrypted-key
+    same_release signed-pkcs12 && same_release signed-pkcs12-base64 &&
+        same_release signed-legacy-pkcs12 && same_release signed-encrypted-key
 }
 
 #   entries_name_the_signed_zips RELEASE
@@ -274,7 +278,7 @@ refused() {
 }
 
 check "two signed packagings are byte-identical" same_release signed-second
-check "PKCS#12, legacy RC2-40 PKCS#12 and an encrypted PEM key sign as the plain PEM files do" \
+check "PKCS#12 (as a file and in base64), legacy RC2-40 PKCS#12 and an encrypted PEM key sign as the plain PEM files do" \
     signs_as_plain_pem
 check "a key on the token signs as the same key in a file does" same_release signed-token
 check "list entries and SHA256SUMS name the signed zips" entries_name_the_signed_zips signed-first
@@ -305,6 +309,9 @@ check "a certificate not for code signing is refused" \
     refused "not for code signing" TAMREL_SIGN_CERT="$work/web.pem" TAMREL_SIGN_KEY="$work/web.key"
 check "an expired certificate is refused" \
     refused "has expired" TAMREL_SIGN_CERT="$work/expired.pem" TAMREL_SIGN_KEY="$work/expired.key"
+check "PKCS#12 in base64 that is not base64 is refused" \
+    refused "TAMREL_SIGN_PKCS12_BASE64 is not base64" TAMREL_SIGN_PKCS12_BASE64="not base64!" \
+    TAMREL_SIGN_PASSWORD="pfx pass word"
 check "a wrong PKCS#12 password is refused" \
     refused "cannot open the PKCS#12" TAMREL_SIGN_PKCS12="$work/signer.p12" TAMREL_SIGN_PASSWORD=wrong
 check "a wrong password for an encrypted key is refused" \
@@ -334,4 +341,10 @@ check "the token's key for another certificate is refused" \
 check "timestamp servers that do not answer are refused, each named with its answer" \
     refused "timestamp servers: none answered: $tsa_missing_url: HTTP status 404; http://127.0.0.1:1/tsa: no answer" \
     "${token[@]}" TAMREL_SIGN_CERT="$work/signer.pem" TAMREL_SIGN_TIMESTAMP_URLS="$tsa_missing_url http://127.0.0.1:1/tsa"
+check "a timestamp address that answers 200 with a web page is refused" \
+    refused "none answered: $tsa_web_page_url: an answer that is not an RFC 3161 timestamp reply" \
+    "${pem[@]}" TAMREL_SIGN_TIMESTAMP_URLS="$tsa_web_page_url"
+check "a timestamp address that answers with another request's timestamp is refused" \
+    refused "none answered: $tsa_stale_url: a timestamp for another request" \
+    "${pem[@]}" TAMREL_SIGN_TIMESTAMP_URLS="$tsa_stale_url"
 finish_checks

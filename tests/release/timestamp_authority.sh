@@ -2,7 +2,9 @@
 # with the timeStamping usage made at test time, `openssl ts -reply` answering on the loopback
 # address behind socat, at most a bounded number of requests and for a bounded time, stopped
 # by the check's exit; timestamp_reply.sh answers each request. Source after checks.sh.
-#   start_timestamp_authority   sets tsa_url (answers) and tsa_missing_url (HTTP 404)
+#   start_timestamp_authority   sets tsa_url (answers), tsa_missing_url (HTTP 404),
+#                               tsa_web_page_url (200 with a web page) and tsa_stale_url
+#                               (200 with a timestamp, granted for another request)
 #   stop_timestamp_authority
 
 tsa_dir="$work/tsa"
@@ -24,7 +26,10 @@ make_timestamp_authority() {
             -subj "/CN=Tamrel Templates throwaway timestamp authority" &&
         openssl x509 -req -in "$tsa_dir/tsa.csr" -CA "$tsa_dir/root.pem" -CAkey "$tsa_dir/root.key" \
             -CAcreateserial -days 365 -out "$tsa_dir/tsa.pem" \
-            -extfile <(printf 'extendedKeyUsage=critical,timeStamping\nkeyUsage=critical,digitalSignature\n')
+            -extfile <(printf 'extendedKeyUsage=critical,timeStamping\nkeyUsage=critical,digitalSignature\n') &&
+        # The one timestamp that the stale address hands out, whatever it is asked.
+        openssl ts -query -data <(printf 'another request') -sha256 -cert -out "$tsa_dir/stale.tsq" &&
+        openssl ts -reply -config "$tsa_dir/tsa.cnf" -queryfile "$tsa_dir/stale.tsq" -out "$tsa_dir/stale.tsr"
 }
 
 start_timestamp_authority() {
@@ -45,6 +50,8 @@ start_timestamp_authority() {
             if curl -s -o /dev/null "http://127.0.0.1:$port/ready"; then
                 tsa_url="http://127.0.0.1:$port/tsa"
                 tsa_missing_url="http://127.0.0.1:$port/not-a-timestamp-authority"
+                tsa_web_page_url="http://127.0.0.1:$port/web-page"
+                tsa_stale_url="http://127.0.0.1:$port/stale"
                 return 0
             fi
             sleep 0.1

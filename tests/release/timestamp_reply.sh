@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Answers one HTTP request on standard input and output for the throwaway timestamping
 # authority of timestamp_authority.sh (socat runs one per connection):
-# a timestamp for a query posted to /tsa, 404 for any other path, 503 past the bound.
+# a timestamp for a query posted to /tsa, a web page for /web-page, another request's
+# timestamp for /stale, 404 for any other path, 503 past the bound.
 length=0
 read -r method path _
 while IFS= read -r line; do
@@ -22,6 +23,13 @@ elif [ "$method $path" = "POST /tsa" ] &&
     printf 'HTTP/1.0 200 OK\r\nContent-Type: application/timestamp-reply\r\nContent-Length: %s\r\n\r\n' \
         "$(stat -c %s "$TAMREL_TSA_DIR/reply.$$")"
     cat "$TAMREL_TSA_DIR/reply.$$"
+elif [ "$path" = /web-page ]; then
+    page='<html><body><h1>Timestamping</h1><p>Welcome.</p></body></html>'
+    printf 'HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: %s\r\n\r\n%s' "${#page}" "$page"
+elif [ "$path" = /stale ]; then
+    printf 'HTTP/1.0 200 OK\r\nContent-Type: application/timestamp-reply\r\nContent-Length: %s\r\n\r\n' \
+        "$(stat -c %s "$TAMREL_TSA_DIR/stale.tsr")"
+    cat "$TAMREL_TSA_DIR/stale.tsr"
 else
     printf 'HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n'
 fi

@@ -46,22 +46,76 @@ workflows_pass() {
     echo "workflows: actionlint passed ${files[*]#"$root"/}"
 }
 
-# The workflows call the project's scripts and nothing else, so that what runs on GitHub is
-# what runs here; they run on every push and pull request.
-workflows_only_call_scripts() {
-    local file steps
+# Each step calls a command of the project's (bash scripts/NAME.sh, a command that exists), so
+# that what runs on GitHub is what runs here.
+steps_call_commands() {
+    local file line command status=0
     for file in "$workflows"/*.yml; do
-        steps=$(grep -E '^[[:space:]]*(- )?run:' "$file")
-        [ -n "$steps" ] && ! grep -vE 'run: bash scripts/[a-z0-9-]+\.sh( |$)' <<<"$steps" &&
-            grep -qE '^  push:' "$file" && grep -qE '^  pull_request:' "$file" || {
-            echo "  $file: steps that are not the project's scripts, or a missing trigger:"
-            echo "$steps"
-            return 1
-        }
+        while IFS= read -r line; do
+            command=$(sed -n -E 's/^[[:space:]]*(- )?run: bash (scripts\/[a-z0-9-]+\.sh)( .*)?$/\2/p' <<<"$line")
+            [ -n "$command" ] && [ -f "$root/$command" ] && continue
+            echo "  ${file#"$root"/}: a step that is no command of scripts/: $line"
+            status=1
+        done < <(grep -E '^[[:space:]]*(- )?run:' "$file")
     done
+    return "$status"
+}
+
+# The tests run on every push and pull request, a release on a pushed tag v*.
+triggers() {
+    grep -qE '^  push:' "$workflows/tests.yml" && grep -qE '^  pull_request:' "$workflows/tests.yml" &&
+        grep -qE "^    tags: \['v\*'\]" "$workflows/release.yml" || {
+        echo "  tests.yml must run on push and pull_request, release.yml on push with tags ['v*']"
+        return 1
+    }
+}
+
+# Every action is pinned to the full commit of a release, its tag in a comment: a tag can be
+# moved, a commit cannot.
+actions_pinned() {
+    local unpinned
+    unpinned=$(grep -hE '^[[:space:]]*(- )?uses:' "$workflows"/*.yml |
+        grep -vE 'uses: [a-z0-9-]+/[a-z0-9-]+@[0-9a-f]{40} # v[0-9]+(\.[0-9]+)*$')
+    [ -z "$unpinned" ] || {
+        echo "  not pinned to a commit with its tag: $unpinned"
+        return 1
+    }
+}
+
+# What each workflow may write, as "FILE JOB SCOPE" lines: the top of every workflow reads
+# the contents alone, and a job gets write permissions only where it needs them.
+write_permissions() {
+    local file
+    for file in "$workflows"/*.yml; do
+        awk -v file="$(basename "$file")" '
+            /^jobs:/ { in_jobs = 1 }
+            in_jobs && /^  [A-Za-z0-9_-]+:/ { job = $1; sub(/:$/, "", job) }
+            /^ *permissions:/ { indent = index($0, "p"); in_permissions = 1; next }
+            in_permissions && match($0, /^ */) && RLENGTH <= indent - 1 { in_permissions = 0 }
+            in_permissions && /: *write/ { scope = $1; sub(/:$/, "", scope); print file, (in_jobs ? job : "(top)"), scope }
+        ' "$file"
+    done
+}
+
+permissions_where_needed() {
+    local found expected
+    found=$(write_permissions | sort)
+    expected=$(printf '%s\n' "release.yml attest attestations" "release.yml attest id-token" \
+        "release.yml draft contents" | sort)
+    [ "$found" = "$expected" ] &&
+        [ "$(grep -lE '^permissions:' "$workflows"/*.yml | wc -l)" = "$(ls "$workflows"/*.yml | wc -l)" ] || {
+        echo "  write permissions found:"
+        echo "${found:-  (none)}" | sed 's/^/    /'
+        echo "  expected, and a top-level permissions block in every workflow:"
+        echo "$expected" | sed 's/^/    /'
+        return 1
+    }
 }
 
 check "actionlint finds the faults planted in a broken workflow" finds_the_planted_faults
 check "the project's workflows pass actionlint" workflows_pass
-check "the workflows run on every push and pull request, and call only the project's scripts" workflows_only_call_scripts
+check "every step calls a command of scripts/" steps_call_commands
+check "the tests run on every push and pull request, a release on a tag" triggers
+check "every action is pinned to a release's commit" actions_pinned
+check "only the attesting and drafting jobs may write, and only what they need" permissions_where_needed
 finish_checks
