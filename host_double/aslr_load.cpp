@@ -1,5 +1,7 @@
 #include "host_double/aslr_load.h"
 
+#include "host_double/wine.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -114,12 +116,16 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
         return load;
     }
 
+    // Windows moves the image itself: there the test sees where its ASLR put it.
+    const bool imitate = runningUnderWine();
     double start = nowSeconds();
     std::vector<void*> held;
-    reserve(headers.base, headers.size, held);
+    if (imitate) {
+        reserve(headers.base, headers.size, held);
 #if defined(_WIN64)
-    reserveBelowFourGiB(held);
+        reserveBelowFourGiB(held);
 #endif
+    }
     double holding = nowSeconds() - start;
     load.module = LoadLibraryW(path.c_str());
     DWORD loadError = GetLastError();
@@ -134,14 +140,15 @@ AslrLoad loadLibraryAsWindows(const std::wstring& path) {
         return load;
     }
     auto at = reinterpret_cast<std::uintptr_t>(load.module);
+    const char* whose = imitate ? "Wine's loader, with the preferred base held," : "Windows";
     if (at == headers.base) {
-        load.error = "the loader kept the image at its preferred base " + hexNumber(at) +
-                     ", where Windows' ASLR would have moved it";
+        load.error = std::string(whose) + " kept the image at its preferred base " + hexNumber(at) +
+                     ", where Windows' ASLR moves it";
     }
 #if defined(_WIN64)
     if (at != headers.base && at < kFourGiB) {
-        load.error = "the loader moved the image below 4 GB, to " + hexNumber(at) +
-                     ", where Windows' high-entropy ASLR would have mapped it far above";
+        load.error = std::string(whose) + " moved the image below 4 GB, to " + hexNumber(at) +
+                     ", where Windows' high-entropy ASLR maps it far above";
     }
 #endif
     if (!load.error.empty()) {
@@ -159,5 +166,7 @@ std::string hexNumber(std::uintptr_t value) {
 
 std::string describePlacement(HMODULE module, std::uintptr_t preferredBase) {
     return "mapped at " + hexNumber(reinterpret_cast<std::uintptr_t>(module)) +
-           ", preferred base " + hexNumber(preferredBase);
+           ", preferred base " + hexNumber(preferredBase) +
+           (runningUnderWine() ? " (moved under Wine as Windows' ASLR moves it)"
+                               : " (moved by Windows' ASLR)");
 }

@@ -1,11 +1,15 @@
 #include "host_double/host_double.h"
 
+#include "host_double/editor_messages.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 // Scintilla messages the double uses for its own bookkeeping.
 constexpr UINT SCI_GETLENGTH = 2006;
+constexpr UINT SCI_GETDOCPOINTER = 2357;
 constexpr UINT SCI_SETDOCPOINTER = 2358;
 constexpr UINT SCI_CREATEDOCUMENT = 2375;
 constexpr UINT SCI_RELEASEDOCUMENT = 2377;
@@ -14,7 +18,6 @@ constexpr UINT SCI_GETCHARACTERPOINTER = 2520;
 constexpr UINT kFirstScintillaMessage = 2000;
 constexpr UINT kLastScintillaMessage = 4999;
 
-const wchar_t kHostClass[] = L"TamrelHostDouble";
 const wchar_t kCounterClass[] = L"TamrelByteCounter";
 
 HostDouble* selfOf(HWND window) {
@@ -73,11 +76,12 @@ bool loadScintilla() {
     return scintilla != nullptr;
 }
 
-HostDouble::HostDouble(bool visible, ViewKind kind) : kind_(kind), visible_(visible) {
-    registerClass(kHostClass, hostWindowProc);
+HostDouble::HostDouble(bool visible, ViewKind kind, const wchar_t* windowClass)
+    : kind_(kind), visible_(visible) {
+    registerClass(windowClass, hostWindowProc);
     registerClass(kCounterClass, DefWindowProcW);
     const wchar_t* viewClass = kind == ViewKind::scintilla ? L"Scintilla" : kCounterClass;
-    window_ = CreateWindowExW(0, kHostClass, L"Tamrel Templates host", WS_OVERLAPPEDWINDOW,
+    window_ = CreateWindowExW(0, windowClass, L"Tamrel Templates host", WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, 900, 600, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -161,6 +165,35 @@ int HostDouble::documentView(std::size_t index) const {
     return documents_.at(index).view;
 }
 
+std::size_t HostDouble::openDocuments(int view) const {
+    return static_cast<std::size_t>(
+        std::count_if(documents_.begin(), documents_.end(),
+                      [view](const Document& document) { return document.view == view; }));
+}
+
+bool HostDouble::moveCurrentDocumentToOtherView() {
+    int from = currentView_ == kSecondView ? kSecondView : kMainView;
+    int to = from == kMainView ? kSecondView : kMainView;
+    auto shown = static_cast<std::intptr_t>(ownSend(views_[from], SCI_GETDOCPOINTER, 0, 0));
+    auto moving = std::find_if(documents_.begin(), documents_.end(), [&](const Document& document) {
+        return document.view == from && document.pointer == shown && shown != 0;
+    });
+    if (moving == documents_.end()) {
+        return false;
+    }
+    moving->view = to;
+    ownSend(views_[to], SCI_SETDOCPOINTER, 0, shown);
+    // The view it left shows its newest document still there, or an empty one.
+    auto left = std::find_if(documents_.rbegin(), documents_.rend(),
+                             [from](const Document& document) { return document.view == from; });
+    ownSend(views_[from], SCI_SETDOCPOINTER, 0, left == documents_.rend() ? 0 : left->pointer);
+    currentView_ = to;
+    if (visible_) {
+        SetFocus(views_[to]); // a visible double's current view follows the focus
+    }
+    return true;
+}
+
 std::string HostDouble::documentText(std::size_t index) const {
     ownSend(reader_, SCI_SETDOCPOINTER, 0, documents_.at(index).pointer);
     std::string text = textOf(reader_);
@@ -223,6 +256,13 @@ LRESULT HostDouble::hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         record({MessageTarget::host, message, wParam, lParam, {}});
         return TRUE;
+    case NPPM_GETNBOPENFILES: {
+        std::size_t open = lParam == kPrimaryViewFiles  ? openDocuments(kMainView)
+                           : lParam == kSecondViewFiles ? openDocuments(kSecondView)
+                                                        : documents_.size();
+        record({MessageTarget::host, message, wParam, lParam, {}});
+        return static_cast<LRESULT>(open);
+    }
     case NPPM_GETCURRENTSCINTILLA: {
         int answer = viewAnswer_.value_or(currentView_);
         if (answer != kViewUnknown) {

@@ -37,8 +37,10 @@ bool loadScintilla();
 
 class HostDouble {
   public:
-    // `visible` shows the window for a person; tests keep it hidden.
-    explicit HostDouble(bool visible = false, ViewKind kind = ViewKind::scintilla);
+    // `visible` shows the window for a person; tests keep it hidden. `windowClass` names the
+    // main window's class: the stand-in editor takes the real editor's.
+    explicit HostDouble(bool visible = false, ViewKind kind = ViewKind::scintilla,
+                        const wchar_t* windowClass = L"TamrelHostDouble");
     ~HostDouble();
     HostDouble(const HostDouble&) = delete;
     HostDouble& operator=(const HostDouble&) = delete;
@@ -65,6 +67,11 @@ class HostDouble {
     // Documents created for IDM_FILE_NEW, in creation order.
     std::size_t documentCount() const;
     int documentView(std::size_t index) const;
+    // How many of them a view holds, as NPPM_GETNBOPENFILES answers for it.
+    std::size_t openDocuments(int view) const;
+    // Moves the current view's document to the other view, which becomes current, as the
+    // editor's IDM_VIEW_GOTO_ANOTHER_VIEW does. False when the view holds none of them.
+    bool moveCurrentDocumentToOtherView();
     // Scintilla views only: byte-counting views keep no text.
     std::string documentText(std::size_t index) const;
     // The text of the document a view currently shows (Scintilla views only).

@@ -2,7 +2,7 @@
 // the exact messages, and what the user sees when a template cannot be read.
 #include "insertion_fixture.h"
 
-#include "support/wine.h"
+#include "host_double/wine.h"
 
 #include <windows.h>
 

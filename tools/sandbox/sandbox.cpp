@@ -8,10 +8,15 @@
 // plugins\tamrel_templates\ below a scratch current directory, where the plug-in looks.
 // Headless (the default) it picks every menu item in turn and prints the menu, each new
 // document and each message box; --window opens the window for a person instead.
+//
+// Started with the editor's own arguments (-multiInst, -nosession), as notepad++.exe in an
+// editor's folder, it stands in for the editor instead (see editor_standin.cpp).
+#include "host_double/editor_messages.h"
 #include "host_double/host_double.h"
 #include "host_double/message_box_catcher.h"
 #include "host_double/plugin_library.h"
 #include "host_double/scratch_directory.h"
+#include "tools/sandbox/editor_standin.h"
 
 #include <windows.h>
 
@@ -24,8 +29,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kFirstCommandId = 22000; // the editor numbers plug-in commands from here
 
 struct Options {
     std::wstring plugin = pluginPath();
@@ -99,7 +102,7 @@ std::string loadAsTheEditorDoes(const std::wstring& path, PluginLibrary& plugin)
 HMENU buildMenu(HWND window, const wchar_t* name, FuncItem* table, int count) {
     HMENU submenu = CreatePopupMenu();
     for (int i = 0; i < count; ++i) {
-        table[i].cmdID = kFirstCommandId + i;
+        table[i].cmdID = kFirstPluginCommandId + i;
         if (table[i].pFunc == nullptr) {
             AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
         } else {
@@ -175,6 +178,10 @@ int runWindow(HostDouble& host) {
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (startedAsEditor(argc, argv)) {
+        LocalFree(argv);
+        return runAsEditor();
+    }
     Options options;
     if (!parseOptions(argc, argv, options)) {
         return 2;
@@ -212,7 +219,7 @@ int main() {
         if (message == WM_CLOSE) {
             PostQuitMessage(0);
         }
-        int index = static_cast<int>(LOWORD(wParam)) - kFirstCommandId;
+        int index = static_cast<int>(LOWORD(wParam)) - kFirstPluginCommandId;
         if (message != WM_COMMAND || index < 0 || index >= count) {
             return false;
         }

@@ -1,4 +1,4 @@
-#include "wine.h"
+#include "host_double/wine.h"
 
 #include <windows.h>
 
