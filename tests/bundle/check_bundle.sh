@@ -8,13 +8,8 @@
 #   check_bundle.sh ARCH BUNDLE
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-source "$root/scripts/lib/common.sh"
-source "$root/scripts/lib/wine-arch.sh"
-arch=$1
+source "$root/tests/support/wine_checks.sh"
 bundle=$2
-# Inside the project folder, where the arm64 Wine finds files too (drive T:).
-scratch=$(mktemp -d "$root/build/bundle-check-$arch.XXXXXX")
-trap 'rm -rf "$scratch" "$work"' EXIT
 
 #   unpacked NAME   an empty folder scratch/NAME holding the bundle, as a download does
 unpacked() {

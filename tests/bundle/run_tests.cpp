@@ -8,6 +8,8 @@
 // FOLDER (default: reports, in the current folder). Prints a line per program, the tests that
 // skipped themselves with their reasons, and "N passed, N failed", and ends with status 0
 // when every program passed. Under GitHub Actions it writes the same to the job's summary.
+#include "tools/job_report/job_report.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -20,40 +22,16 @@ namespace {
 
 constexpr DWORD kProgramTimeLimitMs = 20 * 60 * 1000;
 
-std::string utf8(const std::wstring& text) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                     nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
-                        length, nullptr, nullptr);
-    return bytes;
-}
-
 std::wstring bundleFolder() {
     wchar_t path[MAX_PATH] = {};
     std::wstring program(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
     return program.substr(0, program.rfind(L'\\'));
 }
 
-bool readFile(const std::wstring& path, std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t read = 0;
-    bytes.clear();
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, read);
-    }
-    std::fclose(file);
-    return true;
-}
-
 std::vector<std::string> programNames(const std::wstring& folder) {
     std::string list;
     std::vector<std::string> names;
-    if (!readFile(folder + L"\\tests.txt", list)) {
+    if (!readWholeFile(folder + L"\\tests.txt", L"rb", list)) {
         return names;
     }
     std::size_t start = 0;
@@ -154,24 +132,6 @@ std::wstring fullPath(const std::wstring& path) {
     return std::wstring(full, GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr));
 }
 
-void writeSummary(const std::vector<std::string>& lines) {
-    wchar_t summary[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"GITHUB_STEP_SUMMARY", summary, MAX_PATH) == 0) {
-        return;
-    }
-    FILE* file = _wfopen(summary, L"ab");
-    if (file == nullptr) {
-        return;
-    }
-    std::string text = "### Test programs\n\n```text\n";
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    text += "```\n\n";
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
 } // namespace
 
 int main() {
@@ -223,7 +183,7 @@ int main() {
         }
         std::string xml;
         Tally tally;
-        if (problem.empty() && !readFile(report, xml)) {
+        if (problem.empty() && !readWholeFile(report, L"rb", xml)) {
             problem = "it wrote no report (status " + std::to_string(status) + ")";
         } else if (problem.empty()) {
             tally = readReport(xml);
@@ -252,6 +212,6 @@ int main() {
     say(std::to_string(tests) + " tests in all, " + std::to_string(skips.size()) +
         " skipped; reports in " + utf8(reports));
     say(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
-    writeSummary(lines);
+    addToJobSummary("Test programs", lines);
     return failed == 0 && !names.empty() ? 0 : 1;
 }

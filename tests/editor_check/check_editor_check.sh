@@ -11,13 +11,8 @@
 #   check_editor_check.sh ARCH BIN   BIN: the tree's programs
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-source "$root/scripts/lib/common.sh"
-source "$root/scripts/lib/wine-arch.sh"
-arch=$1
+source "$root/tests/support/wine_checks.sh"
 bin=$2
-# Inside the project folder, where the arm64 Wine finds files too (drive T:).
-scratch=$(mktemp -d "$root/build/$arch/editor-check.XXXXXX")
-trap 'rm -rf "$scratch" "$work"' EXIT
 
 windows() {
     wine_windows_path "$arch" "$1"

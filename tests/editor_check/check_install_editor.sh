@@ -6,8 +6,8 @@
 # whose sum is not the pinned one, a download that fails, and a version with no sum pinned.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-source "$root/tests/support/file_server.sh"
-trap 'stop_file_server; rm -rf "$work"' EXIT
+source "$root/tests/support/loopback_server.sh"
+trap 'stop_loopback_server; rm -rf "$work"' EXIT
 
 # The releases: a portable x64 zip of version 8.7.5 that is not the real one, and a release
 # of the plug-in with its examples.
@@ -19,7 +19,7 @@ printf 'room r;\n' >"$work/dist/examples/tamrel_templates/room.c"
 (cd "$work/portable" && zip -q -r "$work/releases/npp.8.7.5.portable.x64.zip" .) &&
     (cd "$work/dist/plugin" && zip -q "$work/dist/TamrelTemplates-1.0.0-x64.zip" TamrelTemplates.dll) &&
     (cd "$work/dist/examples" && zip -q -r "$work/dist/TamrelTemplates-examples-1.0.0.zip" tamrel_templates) &&
-    start_file_server "$work/releases" || give_up
+    start_loopback_server 900 "bash $root/tests/support/file_reply.sh $work/releases" || give_up
 sum=$(sha256sum "$work/releases/npp.8.7.5.portable.x64.zip" | cut -d' ' -f1)
 
 # Runs the command; its output in work/NAME.log.
@@ -31,7 +31,7 @@ install() {
 }
 
 installs_editor_and_release() {
-    install whole 8.7.5 x64 "$work/editor" --from "$file_server_url" --sha256 "$sum" --release "$work/dist" &&
+    install whole 8.7.5 x64 "$work/editor" --from "$loopback_url" --sha256 "$sum" --release "$work/dist" &&
         cmp -s "$work/editor/notepad++.exe" "$work/portable/notepad++.exe" &&
         [ -f "$work/editor/doLocalConf.xml" ] &&
         cmp -s "$work/editor/plugins/TamrelTemplates/TamrelTemplates.dll" "$work/dist/plugin/TamrelTemplates.dll" &&
@@ -58,12 +58,12 @@ stops() {
 check "it unpacks the editor whose sum is given and installs the release" installs_editor_and_release
 check "a zip that is not the pinned one is refused, nothing unpacked" \
     stops pinned 1 "its SHA-256 is $sum, not 63e57c907ba20e3a29753810945b42528beff1c029c2f0723a2882458994ed8e" \
-    8.7.5 x64 "$work/pinned-editor" --from "$file_server_url"
+    8.7.5 x64 "$work/pinned-editor" --from "$loopback_url"
 check "a zip whose sum is not the one given is refused" \
     stops other-sum 1 "not $(printf '0%.0s' {1..64})" \
-    8.7.5 x64 "$work/other-sum-editor" --from "$file_server_url" --sha256 "$(printf '0%.0s' {1..64})"
+    8.7.5 x64 "$work/other-sum-editor" --from "$loopback_url" --sha256 "$(printf '0%.0s' {1..64})"
 check "a download that fails is named" stops missing 1 "FAILED: downloading the editor 8.7.5 for arm64" \
-    8.7.5 arm64 "$work/missing-editor" --from "$file_server_url"
+    8.7.5 arm64 "$work/missing-editor" --from "$loopback_url"
 check "a version with no sum pinned needs one" stops unpinned 2 "no SHA-256 is pinned for the editor 8.8.1 on x64" \
     8.8.1 x64 "$work/unpinned-editor"
 finish_checks

@@ -1,7 +1,8 @@
 # A throwaway RFC 3161 timestamping authority for the signing check: a key and certificate
 # with the timeStamping usage made at test time, `openssl ts -reply` answering on the loopback
-# address behind socat, at most a bounded number of requests and for a bounded time, stopped
-# by the check's exit; timestamp_reply.sh answers each request. Source after checks.sh.
+# address (loopback_server.sh), at most a bounded number of requests and for a bounded time,
+# stopped by the check's exit; timestamp_reply.sh answers each request. Source after
+# checks.sh.
 #   start_timestamp_authority   sets tsa_url (answers), tsa_missing_url (HTTP 404),
 #                               tsa_web_page_url (200 with a web page) and tsa_stale_url
 #                               (200 with a timestamp, granted for another request)
@@ -10,7 +11,7 @@
 tsa_dir="$work/tsa"
 tsa_requests_at_most=40
 tsa_seconds_at_most=900
-tsa_pid=""
+source "$root/tests/support/loopback_server.sh"
 
 # Its own root and the TSA certificate it issued: a chain as real TSAs have, valid for a year.
 make_timestamp_authority() {
@@ -38,34 +39,13 @@ start_timestamp_authority() {
         return 1
     }
     export TAMREL_TSA_DIR=$tsa_dir TAMREL_TSA_REQUESTS_AT_MOST=$tsa_requests_at_most
-    local try port
-    for try in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        timeout "$tsa_seconds_at_most" socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
-            EXEC:"bash $root/tests/release/timestamp_reply.sh" 2>>"$tsa_dir/server.log" &
-        tsa_pid=$!
-        # Listening once a connection is taken; a port in use ends socat at once.
-        for _ in $(seq 50); do
-            kill -0 "$tsa_pid" 2>/dev/null || break
-            if curl -s -o /dev/null "http://127.0.0.1:$port/ready"; then
-                tsa_url="http://127.0.0.1:$port/tsa"
-                tsa_missing_url="http://127.0.0.1:$port/not-a-timestamp-authority"
-                tsa_web_page_url="http://127.0.0.1:$port/web-page"
-                tsa_stale_url="http://127.0.0.1:$port/stale"
-                return 0
-            fi
-            sleep 0.1
-        done
-        stop_timestamp_authority
-    done
-    echo "the throwaway timestamp authority did not start on 127.0.0.1"
-    cat "$tsa_dir/server.log"
-    return 1
+    start_loopback_server "$tsa_seconds_at_most" "bash $root/tests/release/timestamp_reply.sh" || return 1
+    tsa_url="$loopback_url/tsa"
+    tsa_missing_url="$loopback_url/not-a-timestamp-authority"
+    tsa_web_page_url="$loopback_url/web-page"
+    tsa_stale_url="$loopback_url/stale"
 }
 
 stop_timestamp_authority() {
-    [ -n "$tsa_pid" ] || return 0
-    kill "$tsa_pid" 2>/dev/null
-    wait "$tsa_pid" 2>/dev/null
-    tsa_pid=""
+    stop_loopback_server
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Answers one HTTP request on standard input and output for file_server.sh (socat runs one
-# per connection): the file of FOLDER that a GET names, else 404.
+# Answers one HTTP request on standard input and output for a throwaway web server of the
+# checks (loopback_server.sh runs one per connection): the file of FOLDER that a GET names,
+# else 404.
 #   file_reply.sh FOLDER
 read -r method path _
 while IFS= read -r line; do

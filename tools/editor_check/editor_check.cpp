@@ -15,6 +15,7 @@
 #include "tools/editor_check/editor_checks.h"
 #include "tools/editor_check/editor_process.h"
 #include "tools/editor_check/screenshot.h"
+#include "tools/job_report/job_report.h"
 
 #include <windows.h>
 

@@ -2,6 +2,7 @@
 
 #include "host_double/editor_messages.h"
 #include "tools/editor_check/screenshot.h"
+#include "tools/job_report/job_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,23 +51,6 @@ std::wstring templatesFolder(const CheckRun& run) {
 
 std::wstring agentFolder(const CheckRun& run) {
     return run.editorFolder + L"\\plugins\\" + kAgentName;
-}
-
-// The template as the plug-in reads it: in text mode. False when it cannot be read.
-bool readInTextMode(const std::wstring& path, std::string& text) {
-    FILE* file = _wfopen(path.c_str(), L"rt");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t read = 0;
-    text.clear();
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, read);
-    }
-    bool whole = !std::ferror(file);
-    std::fclose(file);
-    return whole;
 }
 
 struct State {
@@ -269,7 +253,7 @@ void checkTemplateCommand(CheckRun& run, UINT id, const TemplateCommand& command
     std::string name = utf8(command.item) + when + " opens one new document holding " +
                        utf8(command.file) + " as read in text mode";
     std::string expected;
-    if (!readInTextMode(templatesFolder(run) + L"\\" + command.file, expected)) {
+    if (!readWholeFile(templatesFolder(run) + L"\\" + command.file, L"rt", expected)) {
         record(run.report, false, name, "the template cannot be read here");
         return;
     }
@@ -326,7 +310,7 @@ void checkSecondView(CheckRun& run, UINT id) {
         return;
     }
     std::string expected;
-    readInTextMode(templatesFolder(run) + L"\\" + room.file, expected);
+    readWholeFile(templatesFolder(run) + L"\\" + room.file, L"rt", expected);
     Outcome outcome = pick(run, id);
     std::string problem;
     if (!outcome.boxes.empty()) {
@@ -493,20 +477,5 @@ void finishReport(const Report& report, const std::wstring& editorFolder) {
         std::to_string(report.passed) + " passed, " + std::to_string(report.failed) + " failed";
     std::printf("%s\n", closing.c_str());
     std::fflush(stdout);
-    wchar_t summary[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"GITHUB_STEP_SUMMARY", summary, MAX_PATH) == 0) {
-        return;
-    }
-    FILE* file = _wfopen(summary, L"ab");
-    if (file == nullptr) {
-        return;
-    }
-    std::string text =
-        "### Editor check of " + utf8(editorFolder) + ": " + closing + "\n\n```text\n";
-    for (const std::string& line : report.lines) {
-        text += line + "\n";
-    }
-    text += "```\n\n";
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    addToJobSummary("Editor check of " + utf8(editorFolder) + ": " + closing, report.lines);
 }

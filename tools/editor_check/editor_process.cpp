@@ -1,5 +1,7 @@
 #include "tools/editor_check/editor_process.h"
 
+#include "tools/job_report/job_report.h"
+
 namespace {
 
 constexpr int kMessageTextId = 0xFFFF; // the static control that holds a box's body
@@ -56,15 +58,6 @@ BOOL CALLBACK collectButton(HWND child, LPARAM boxPointer) {
 }
 
 } // namespace
-
-std::string utf8(const std::wstring& text) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                     nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
-                        length, nullptr, nullptr);
-    return bytes;
-}
 
 std::string startEditor(const std::wstring& folder, EditorProcess& editor) {
     editor.job = CreateJobObjectW(nullptr, nullptr);

@@ -49,5 +49,3 @@ bool closeEditor(EditorProcess& editor, DWORD waitMs);
 
 // Ends the editor and its job at once, and closes their handles.
 void endEditor(EditorProcess& editor);
-
-std::string utf8(const std::wstring& text);
