@@ -76,6 +76,6 @@ timeout 10 docker version --format '{{.Server.Version}}' >/dev/null 2>&1 ||
 status=0
 "$@" <&0 &
 command_pid=$!
-trap 'kill "$command_pid" 2>/dev/null; stop_daemon' EXIT
+trap 'kill "$command_pid" 2>/dev/null || true; stop_daemon' EXIT
 wait "$command_pid" || status=$?
 exit "$status"
