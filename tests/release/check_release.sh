@@ -6,6 +6,8 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 source "$root/tests/release/plugin_list.sh"
+# The unsigned release: a maintainer's signing settings have no say here.
+unset "${!TAMREL_SIGN_@}"
 
 for run in first second; do
     if ! bash "$root/scripts/package.sh" --out "$work/$run" --build-dir "$work/build-$run" \
