@@ -88,6 +88,10 @@ dev_container_tests() {
     npm_tool devcontainer-cli "$root/tests/containers" devcontainer "the Dev Containers CLI"
     local cli="$TAMREL_CACHE/devcontainer-cli/node_modules/.bin/devcontainer"
     remove_dev_container
+    # The image's layers as the container script builds them, kept between runs as a
+    # contributor's are, so that the dev container's build of the same Dockerfile reuses
+    # them; the volume, not the image, is what must start empty.
+    (cd "$root" && bash scripts/in-container.sh --release 12 true) || return 1
     docker volume rm "$dev_volume" >/dev/null 2>&1 || true
     echo "contributor_checks: bringing the dev container up (log: $(log_of devcontainer-up))"
     logged devcontainer-up "$cli" up --workspace-folder "$root" || {
