@@ -63,12 +63,12 @@ Screenshot saveScreenshot(const std::wstring& path) {
                      WriteFile(out, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr) &&
                      WriteFile(out, bits, info.bmiHeader.biSizeImage, &written, nullptr) &&
                      written == info.bmiHeader.biSizeImage;
+        const DWORD error = GetLastError();
         if (out != INVALID_HANDLE_VALUE) {
             CloseHandle(out);
         }
         if (!saved) {
-            result.error =
-                "the file could not be written (error " + std::to_string(GetLastError()) + ")";
+            result.error = "the file could not be written (error " + std::to_string(error) + ")";
         }
     }
     if (bitmap != nullptr) {
