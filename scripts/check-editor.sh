@@ -57,7 +57,7 @@ source "$lib/common.sh"
 source "$lib/wine-arch.sh"
 cd "$root"
 
-bash "$here/setup.sh" "$arch"
+bash "$here/setup.sh" --editor-check "$arch"
 build_dev_tree "$arch" --target editor_check >/dev/null
 arguments=("$(wine_windows_path "$arch" "$folder")")
 for option in "${options[@]}"; do

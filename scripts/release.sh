@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes a published release from a tag, into one folder that holds exactly what the release
 # publishes. Before anything is built it refuses a tag that is not v plus the project's
-# version, a CHANGELOG without a dated section for that version, a placeholder address, a
-# working tree with uncommitted changes, and whatever scripts/package.sh refuses (a bad
+# version, a CHANGELOG without a dated section for that version or with items still under
+# "Unreleased", a placeholder address, a working tree with uncommitted changes, and whatever scripts/package.sh refuses (a bad
 # signing certificate, timestamp servers that give no timestamp). Then scripts/package.sh
 # builds, signs and packs the release with the repository's addresses; this adds the
 # checksums of the DLLs and the release notes.
@@ -24,7 +24,7 @@ dist/release, replaced whole):
   RELEASE-NOTES.md                              CHANGELOG's section for VERSION, and how to
                                                 check the files
 It refuses, before building anything: another tag, a CHANGELOG section that is missing or
-not dated, a placeholder address (example.org, example.com, .invalid, localhost, ...), and
+not dated, items still under "Unreleased" in CHANGELOG.md, a placeholder address (example.org, example.com, .invalid, localhost, ...), and
 uncommitted changes. It signs the DLLs as scripts/package.sh does, when the environment
 names a certificate (TAMREL_SIGN_*, see docs/releasing.md); the notes say whether they are.
 
@@ -83,6 +83,7 @@ version=$(project_version)
 refuse_uncommitted_changes
 refuse_tag_elsewhere "$tag"
 changelog_date=$(changelog_release_date "$version")
+refuse_unreleased_items
 if [ -n "$repository" ]; then
     repository=$(github_repository "$repository")
     homepage=$repository

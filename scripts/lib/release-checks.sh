@@ -65,6 +65,19 @@ changelog_release_date() {
     echo "$date"
 }
 
+# Stops the release while CHANGELOG's "Unreleased" part holds items: the notes are taken
+# from the version's section alone, so those items would be missing from them.
+refuse_unreleased_items() {
+    local items
+    items=$(awk '
+        /^## / { inside = ($0 ~ /^## \[?Unreleased\]?$/); next }
+        inside && /^[-*] / { print }
+    ' "$root/CHANGELOG.md" | head -n 3)
+    [ -z "$items" ] ||
+        fail "releasing while CHANGELOG.md lists changes under Unreleased ($(head -n 1 <<<"$items" | cut -c 1-60)...)" "" \
+            "move them into the section of the version being released, under its headings, and commit that: the release notes are that section alone"
+}
+
 # The text of VERSION's section in CHANGELOG.md, without its heading.
 #   changelog_section VERSION
 changelog_section() {

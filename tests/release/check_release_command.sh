@@ -23,13 +23,16 @@ git_in_repo() {
     git -C "$repo" -c user.name=Maintainer -c user.email=maintainer@localhost "$@"
 }
 
-# The CHANGELOG of the scratch repository: VERSION's section as given, an older one after it.
-#   changelog HEADING
+# The CHANGELOG of the scratch repository: an empty "Unreleased" (or one holding the items
+# given), VERSION's section as given, an older one after it.
+#   changelog HEADING [UNRELEASED_ITEM...]
 changelog() {
-    printf '%s\n' "# Changelog" "" "## Unreleased" "" "$1" "" "### Added" "" \
+    local heading=$1
+    shift
+    printf '%s\n' "# Changelog" "" "## Unreleased" "" "$@" "$heading" "" "### Added" "" \
         "- The first templates." "" "## 0.1.0 - 2020-01-01" "" "- Older things." \
         >"$repo/CHANGELOG.md"
-    git_in_repo commit -q -am "CHANGELOG: $1"
+    git_in_repo commit -q -am "CHANGELOG: $heading"
 }
 
 mkdir -p "$repo"
@@ -135,11 +138,24 @@ refused() {
     }
 }
 
-# Refused with the CHANGELOG's VERSION section headed as given.
-#   refused_with_changelog HEADING PHRASE
+# Refused with the CHANGELOG's VERSION section headed as given, and "Unreleased" holding the
+# items given.
+#   refused_with_changelog HEADING PHRASE [UNRELEASED_ITEM...]
 refused_with_changelog() {
-    changelog "$1"
-    refused "$2" "$tag" --repository "$repository"
+    local heading=$1 phrase=$2
+    shift 2
+    changelog "$heading" "$@"
+    refused "$phrase" "$tag" --repository "$repository"
+}
+
+# A real web address set in CMakeLists.txt, the contact left as the placeholder.
+refused_with_the_contact_alone_a_placeholder() {
+    sed -i "s#^set(TAMREL_HOMEPAGE \"[^\"]*\"#set(TAMREL_HOMEPAGE \"$repository\"#" "$repo/CMakeLists.txt"
+    git_in_repo commit -q -am "A real web address"
+    refused "the contact 'maintainers@tamrel-templates.example.org', a placeholder" "$tag"
+    local status=$?
+    git_in_repo revert -q --no-edit HEAD
+    return "$status"
 }
 
 refused_with_uncommitted_change() {
@@ -221,6 +237,8 @@ check "a repository on this machine is refused" \
     refused "a placeholder that reaches nobody" "$tag" --repository https://localhost/tamrel/templates
 check "a repository on an .invalid host is refused" \
     refused "a placeholder that reaches nobody" "$tag" --repository https://code.invalid/tamrel/templates
+check "a release whose contact alone is a placeholder is refused" \
+    refused_with_the_contact_alone_a_placeholder
 check "uncommitted changes are refused" refused_with_uncommitted_change
 check "a tag on another commit is refused" refused_with_the_tag_elsewhere
 check "a timestamp address answering 200 with a web page is refused" refused_with_a_web_page_for_timestamps
@@ -228,6 +246,10 @@ check "a CHANGELOG section that is not released yet is refused" \
     refused_with_changelog "## $version - not released yet" "reading the date of $version in CHANGELOG.md"
 check "a CHANGELOG section without a date is refused" \
     refused_with_changelog "## $version" "reading the date of $version in CHANGELOG.md"
+check "a CHANGELOG with items under Unreleased is refused, saying to move them" \
+    refused_with_changelog "## $version - 2026-12-01" \
+    "CHANGELOG.md lists changes under Unreleased (- A change not yet in a version" \
+    "### Fixed" "" "- A change not yet in a version." ""
 check "a CHANGELOG without the version's section is refused" \
     refused_with_changelog "## 0.9.0 - 2026-11-01" "finding the section of $version in CHANGELOG.md"
 check "the draft release attaches every file, with the notes as its text" drafts_with_every_file
