@@ -18,20 +18,30 @@ constexpr wchar_t kAgentName[] = L"EditorCheckAgent";
 constexpr wchar_t kAgentWindowClass[] = L"TamrelEditorCheckAgent";
 
 enum AgentRequest : ULONG_PTR {
-    // No argument. Answer: UTF-16 lines, for each submenu of Plugins its name, then one line
-    // per item: a tab, its command id, a tab, its text ("-" for a separator).
+    // No argument. Answer: UTF-16 lines. For each submenu of Plugins: "S", its state, its
+    // name; then for each of its items: "I", its command id, its state, its text ("-" for a
+    // separator), all separated by tabs. A state is the item's MFS_* and MFT_* bits in
+    // decimal, type << 16 | state, as the menu holds them. A shortcut shows in the text,
+    // after a tab, as the editor draws it.
     kAskMenu = 1,
     // No argument. Answer: AgentState, then the bytes of the current view's document.
     kAskState = 2,
     // Argument: UTF-16 "SUBMENU\nPATH". Opens that submenu of Plugins below the menu bar,
-    // saves a picture of the screen to PATH as a BMP file and closes the submenu. Answer:
-    // UTF-16, empty when the picture was saved, else what failed.
+    // and once it is on the screen with its items drawn saves a picture of the editor with
+    // the submenu to PATH as a PNG file, and closes it. Answer: UTF-16 "VERDICT: DETAIL",
+    // VERDICT one of kPictureShows, kPictureBlank, kPictureNoDesktop, kPictureFailed.
     kShowSubmenuForPicture = 3,
 };
+
+constexpr wchar_t kPictureShows[] = L"shows";         // saved, showing what it names
+constexpr wchar_t kPictureBlank[] = L"blank";         // saved, without what it names
+constexpr wchar_t kPictureNoDesktop[] = L"no desktop"; // the whole screen of one colour
+constexpr wchar_t kPictureFailed[] = L"failed";       // no picture saved
 
 struct AgentState {
     std::int32_t currentView; // NPPM_GETCURRENTSCINTILLA: 0 main, 1 second
     std::int32_t openInMain;  // NPPM_GETNBOPENFILES for each view
     std::int32_t openInSecond;
+    RECT textArea;            // the current view's text, right of its margins, on the screen
     std::uint32_t textLength; // the bytes that follow
 };

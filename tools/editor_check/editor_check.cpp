@@ -8,13 +8,15 @@
 // the check it adds its agent (agent_protocol.h) in plugins\EditorCheckAgent\. It prints a
 // line per check and "N passed, N failed", and ends with status 0 when every check passed,
 // 1 when one failed or the editor did not come up, 2 for bad arguments or a folder it
-// cannot check. With --pictures it saves a picture of the open submenu and of a filled
-// document there. Under GitHub Actions it also writes its results to the job's summary.
+// cannot check. With --pictures it saves PNG pictures of the open submenu and of a filled
+// document there, and checks that each shows what it names. Under GitHub Actions it also
+// writes its results to the job's summary. For a while it puts templates of its own in place
+// of the user's, whose folder it renames aside and back; a run that was interrupted is
+// mended by the next one.
 // No editor process outlives it: the editor runs in a job that ends with the check.
 #include "tools/editor_check/agent_link.h"
 #include "tools/editor_check/editor_checks.h"
 #include "tools/editor_check/editor_process.h"
-#include "tools/editor_check/screenshot.h"
 #include "tools/job_report/job_report.h"
 
 #include <windows.h>

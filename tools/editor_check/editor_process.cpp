@@ -2,6 +2,8 @@
 
 #include "tools/job_report/job_report.h"
 
+#include <set>
+
 namespace {
 
 constexpr int kMessageTextId = 0xFFFF; // the static control that holds a box's body
@@ -13,17 +15,18 @@ std::wstring classOf(HWND window) {
     return name;
 }
 
-// A window's text, asked of its own thread: WM_GETTEXT crosses processes.
-std::wstring textOf(HWND window) {
-    if (window == nullptr) {
-        return {};
-    }
-    wchar_t text[2048] = {};
+// A window's text, asked of its own thread: WM_GETTEXT crosses processes. False when the
+// window did not answer.
+bool readText(HWND window, std::wstring& text) {
+    wchar_t buffer[2048] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        kReadTimeoutMs, &copied);
-    return text;
+    bool answered = window != nullptr &&
+                    SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer),
+                                        SMTO_ABORTIFHUNG, kReadTimeoutMs, &copied) != 0;
+    text = buffer;
+    return answered;
 }
+
 
 struct Search {
     DWORD processId;
@@ -50,11 +53,73 @@ std::vector<HWND> windowsOf(const EditorProcess& editor, const wchar_t* windowCl
     return search.found;
 }
 
-BOOL CALLBACK collectButton(HWND child, LPARAM boxPointer) {
+struct ButtonRead {
+    std::vector<std::wstring> captions;
+    bool failed = false;
+};
+
+BOOL CALLBACK collectButton(HWND child, LPARAM readPointer) {
+    auto& read = *reinterpret_cast<ButtonRead*>(readPointer);
+    std::wstring caption;
     if (classOf(child) == L"Button" && IsWindowVisible(child)) {
-        reinterpret_cast<EditorBox*>(boxPointer)->buttons.push_back(textOf(child));
+        read.failed = !readText(child, caption) || read.failed;
+        read.captions.push_back(caption);
     }
     return TRUE;
+}
+
+// One read of the box; false when a part of it did not answer or is not there yet.
+bool readBoxOnce(EditorBox& box) {
+    bool whole = readText(box.window, box.title);
+    HWND body = GetDlgItem(box.window, kMessageTextId);
+    whole = readText(body, box.text) && whole;
+    ButtonRead buttons;
+    EnumChildWindows(box.window, collectButton, reinterpret_cast<LPARAM>(&buttons));
+    box.buttons = buttons.captions;
+    box.owner = GetWindow(box.window, GW_OWNER);
+    box.ownerClass = box.owner != nullptr ? classOf(box.owner) : L"";
+    box.offersNo = GetDlgItem(box.window, IDNO) != nullptr;
+    return whole && !buttons.failed && !box.buttons.empty();
+}
+
+bool sameRead(const EditorBox& a, const EditorBox& b) {
+    return a.title == b.title && a.text == b.text && a.buttons == b.buttons && a.owner == b.owner;
+}
+
+// Reads until two whole reads agree, and until a read with an empty title or text has stood
+// for a while: a slow machine shows a box before its text is in.
+EditorBox readBox(HWND window, DWORD limitMs) {
+    constexpr DWORD kPauseMs = 50;
+    constexpr DWORD kEmptyStandsMs = 2000;
+    EditorBox previous;
+    bool previousWhole = false;
+    DWORD agreedSince = 0;
+    const DWORD started = GetTickCount();
+    for (;;) {
+        EditorBox box;
+        box.window = window;
+        const bool whole = readBoxOnce(box);
+        const DWORD now = GetTickCount();
+        if (!(whole && previousWhole && sameRead(box, previous))) {
+            agreedSince = now;
+        } else if (!box.title.empty() && !box.text.empty()) {
+            return box;
+        } else if (now - agreedSince >= kEmptyStandsMs) {
+            return box; // it really is empty: judged as shown
+        }
+        if (!IsWindow(window) || now - started >= limitMs) {
+            box.readFailure = !IsWindow(window) ? "the box closed while it was read"
+                              : !whole ? "the box did not answer, or had no text control or "
+                                         "buttons, within " +
+                                             std::to_string(limitMs / 1000) + " s"
+                                       : "the box's text kept changing for " +
+                                             std::to_string(limitMs / 1000) + " s";
+            return box;
+        }
+        previous = box;
+        previousWhole = whole;
+        Sleep(kPauseMs);
+    }
 }
 
 } // namespace
@@ -105,16 +170,10 @@ HWND editorWindowOfClass(const EditorProcess& editor, const wchar_t* windowClass
     return found.empty() ? nullptr : found.front();
 }
 
-std::vector<EditorBox> editorBoxes(const EditorProcess& editor) {
+std::vector<EditorBox> editorBoxes(const EditorProcess& editor, DWORD readLimitMs) {
     std::vector<EditorBox> boxes;
     for (HWND window : windowsOf(editor, L"#32770", true)) {
-        EditorBox box;
-        box.window = window;
-        box.title = textOf(window);
-        box.text = textOf(GetDlgItem(window, kMessageTextId));
-        box.offersNo = GetDlgItem(window, IDNO) != nullptr;
-        EnumChildWindows(window, collectButton, reinterpret_cast<LPARAM>(&box));
-        boxes.push_back(box);
+        boxes.push_back(readBox(window, readLimitMs));
     }
     return boxes;
 }
@@ -125,17 +184,20 @@ void answerBox(const EditorBox& box, int button) {
 }
 
 std::string describeBox(const EditorBox& box) {
-    std::wstring text = box.text;
-    for (wchar_t& character : text) {
-        if (character == L'\r' || character == L'\n') {
-            character = L' ';
-        }
+    std::wstring text;
+    for (wchar_t character : box.text) {
+        text += character == L'\r' ? L"\\r" : character == L'\n' ? L"\\n" : std::wstring(1, character);
     }
     std::string buttons;
     for (const std::wstring& button : box.buttons) {
         buttons += (buttons.empty() ? "" : ", ") + utf8(button);
     }
-    return "\"" + utf8(box.title) + "\": \"" + utf8(text) + "\" [" + buttons + "]";
+    std::string described = "\"" + utf8(box.title) + "\": \"" + utf8(text) + "\" [" + buttons +
+                            "], " +
+                            (box.owner == nullptr ? "no owner"
+                                                  : "owned by a \"" + utf8(box.ownerClass) + "\" window");
+    return box.readFailure.empty() ? described
+                                   : described + " (read failed: " + box.readFailure + ")";
 }
 
 bool closeEditor(EditorProcess& editor, DWORD waitMs) {
@@ -143,13 +205,17 @@ bool closeEditor(EditorProcess& editor, DWORD waitMs) {
     if (main != nullptr) {
         PostMessageW(main, WM_CLOSE, 0, 0);
     }
+    // The wait starts again at each question answered: an editor with many documents asks
+    // many times, each slowly under an emulator, and is still closing.
+    std::set<HWND> answered;
     for (DWORD waited = 0; main != nullptr && waited < waitMs; waited += 50) {
         if (WaitForSingleObject(editor.process.hProcess, 50) == WAIT_OBJECT_0) {
             return true;
         }
-        for (const EditorBox& box : editorBoxes(editor)) {
+        for (const EditorBox& box : editorBoxes(editor, 0)) {
             if (box.offersNo) {
                 answerBox(box, IDNO); // do not save: the check writes nothing of the editor's
+                waited = answered.insert(box.window).second ? 0 : waited;
             }
         }
     }

@@ -32,19 +32,27 @@ struct EditorBox {
     std::wstring title;
     std::wstring text;
     std::vector<std::wstring> buttons; // captions, in window order
-    bool offersNo = false;             // a Yes/No box: a failed load, or whether to save
+    HWND owner = nullptr;
+    std::wstring ownerClass;
+    bool offersNo = false;  // a Yes/No box: a failed load, or whether to save
+    std::string readFailure; // empty when the box was read whole
 };
 
-// The message boxes the editor's process shows now.
-std::vector<EditorBox> editorBoxes(const EditorProcess& editor);
+// The message boxes the editor's process shows now, each read whole: its title, text and
+// buttons are read again until two reads agree and the box has its buttons, for at most
+// `readLimitMs` (a slow machine fills a box after it shows). A box that could not be read
+// whole says so in readFailure, and what was read is not to be judged.
+std::vector<EditorBox> editorBoxes(const EditorProcess& editor, DWORD readLimitMs);
 // Answers a box with the button of that identifier (IDOK, IDNO ...), as a click does.
 void answerBox(const EditorBox& box, int button);
 
-// "the title: the text [buttons]" in UTF-8, for reports.
+// "the title": "the text" [buttons], and its owner, in UTF-8 for reports, with line ends
+// shown as \r and \n.
 std::string describeBox(const EditorBox& box);
 
 // Closes the editor as a person would, answering No to every question whether to save, and
-// ends it when it does not close within `waitMs`. True when it closed by itself.
+// ends it when it does not close within `waitMs` of the last question. True when it closed
+// by itself.
 bool closeEditor(EditorProcess& editor, DWORD waitMs);
 
 // Ends the editor and its job at once, and closes their handles.

@@ -1,12 +1,13 @@
 // The editor check's agent: a plug-in of the check's own, which the check installs in the
 // editor it checks and removes afterwards. Inside the editor's process it answers the
-// check's requests (agent_protocol.h): the Plugins menu as the editor built it, which view
-// is current with the bytes of its document, and a picture of an open submenu. Its own
-// submenu holds one item, which does nothing: the editor loads no plug-in without one.
+// check's requests (agent_protocol.h): the Plugins menu as the editor built it, with each
+// item's state, which view is current with the bytes of its document and where its text
+// shows, and a picture of an open submenu. Its own submenu holds one item, which does
+// nothing: the editor loads no plug-in without one.
 #include "host/host_interface.h"
 #include "host_double/editor_messages.h"
 #include "tools/editor_check/agent_protocol.h"
-#include "tools/editor_check/screenshot.h"
+#include "tools/editor_check/picture.h"
 
 #include <cstring>
 #include <string>
@@ -16,8 +17,12 @@ namespace {
 
 constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_GETTEXT = 2182;
+constexpr UINT SCI_GETMARGINLEFT = 2156;
+constexpr UINT SCI_GETMARGINS = 2253;
+constexpr UINT SCI_GETMARGINWIDTHN = 2243;
 constexpr UINT_PTR kPictureTimer = 1;
-constexpr UINT kPictureDelayMs = 700; // long enough for the submenu to be drawn
+constexpr UINT kPictureTickMs = 100;
+constexpr DWORD kPictureLimitMs = 30000; // the emulated arm64 Wine draws slowly
 
 NppData editor = {};
 HWND agentWindow = nullptr;
@@ -36,6 +41,20 @@ HMENU pluginsMenu() {
         SendMessageW(editor.nppHandle, NPPM_GETMENUHANDLE, kPluginsMenu, 0));
 }
 
+// type << 16 | state, and the text, of the item at `position`.
+std::wstring describeItem(HMENU menu, int position, UINT& id) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STATE | MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    item.dwTypeData = text;
+    item.cch = 256;
+    GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &item);
+    id = item.wID;
+    std::wstring shown = (item.fType & MFT_SEPARATOR) ? L"-" : text;
+    return std::to_wstring(item.fType << 16 | item.fState) + L"\t" + shown;
+}
+
 std::wstring describeMenu() {
     std::wstring answer;
     HMENU plugins = pluginsMenu();
@@ -44,14 +63,28 @@ std::wstring describeMenu() {
         if (submenu == nullptr) {
             continue;
         }
-        answer += menuText(plugins, i) + L"\n";
+        UINT id = 0;
+        answer += L"S\t" + describeItem(plugins, i, id) + L"\n";
         for (int item = 0; item < GetMenuItemCount(submenu); ++item) {
-            UINT id = GetMenuItemID(submenu, item);
-            std::wstring text = id == 0 ? L"-" : menuText(submenu, item);
-            answer += L"\t" + std::to_wstring(id) + L"\t" + text + L"\n";
+            std::wstring described = describeItem(submenu, item, id);
+            answer += L"I\t" + std::to_wstring(id) + L"\t" + described + L"\n";
         }
     }
     return answer;
+}
+
+// Where the view's text shows on the screen: its client area right of its margins.
+RECT textAreaOf(HWND view) {
+    RECT area = {};
+    GetClientRect(view, &area);
+    MapWindowPoints(view, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    LRESULT margins = SendMessageW(view, SCI_GETMARGINLEFT, 0, 0);
+    for (WPARAM margin = 0; margin < static_cast<WPARAM>(SendMessageW(view, SCI_GETMARGINS, 0, 0));
+         ++margin) {
+        margins += SendMessageW(view, SCI_GETMARGINWIDTHN, margin, 0);
+    }
+    area.left += static_cast<LONG>(margins);
+    return area;
 }
 
 std::vector<char> describeState() {
@@ -64,6 +97,7 @@ std::vector<char> describeState() {
     state.openInSecond = static_cast<std::int32_t>(
         SendMessageW(editor.nppHandle, NPPM_GETNBOPENFILES, 0, kSecondViewFiles));
     HWND scintilla = view == 1 ? editor.scintillaSecondHandle : editor.scintillaMainHandle;
+    state.textArea = textAreaOf(scintilla);
     std::vector<char> text(static_cast<std::size_t>(SendMessageW(scintilla, SCI_GETLENGTH, 0, 0)) +
                            1);
     SendMessageW(scintilla, SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
@@ -77,22 +111,65 @@ std::vector<char> describeState() {
 
 // The picture in progress: the timer's procedure has no context argument.
 std::wstring picturePath;
-std::wstring pictureError;
+std::wstring pictureVerdict;
+DWORD pictureStarted = 0;
 
-void CALLBACK takePicture(HWND window, UINT, UINT_PTR, DWORD) {
-    KillTimer(window, kPictureTimer);
-    Screenshot picture = saveScreenshot(picturePath);
-    pictureError = std::wstring(picture.error.begin(), picture.error.end());
-    if (pictureError.empty() && picture.oneColour) {
-        pictureError = L"the picture is of one colour: no desktop showed the submenu";
+BOOL CALLBACK findMenuWindow(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32768") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
     }
+    return TRUE;
+}
+
+// Called in the menu's own loop, until the submenu shows with its items drawn, or the time
+// is up: then the picture is saved, and the menu closed.
+void CALLBACK takePicture(HWND window, UINT, UINT_PTR, DWORD) {
+    HWND menu = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    const bool late = GetTickCount() - pictureStarted >= kPictureLimitMs;
+    if (menu == nullptr && !late) {
+        return;
+    }
+    RECT area = {};
+    RECT menuArea = {};
+    GetWindowRect(window, &area);
+    if (menu != nullptr) {
+        GetWindowRect(menu, &menuArea);
+        UnionRect(&area, &area, &menuArea);
+    }
+    Picture picture;
+    std::string failure = captureScreen(area, picture);
+    OffsetRect(&menuArea, -area.left, -area.top);
+    const bool drawn = failure.empty() && menu != nullptr &&
+                       markedPixels(picture, menuArea) >= kDrawnTextPixels;
+    if (!drawn && !late) {
+        return;
+    }
+    KillTimer(window, kPictureTimer);
+    if (failure.empty()) {
+        failure = savePng(picture, picturePath);
+    }
+    std::wstring seconds = std::to_wstring(kPictureLimitMs / 1000);
+    pictureVerdict = !failure.empty() ? std::wstring(kPictureFailed) + L": " +
+                                            std::wstring(failure.begin(), failure.end())
+                     : oneColour(picture) ? std::wstring(kPictureNoDesktop) +
+                                                L": the screen is of one colour"
+                     : drawn ? std::wstring(kPictureShows) + L": the open submenu with its items"
+                     : menu == nullptr ? std::wstring(kPictureBlank) + L": no open menu showed within " +
+                                             seconds + L" s"
+                                       : std::wstring(kPictureBlank) +
+                                             L": the open menu showed no items within " + seconds +
+                                             L" s";
     EndMenu();
 }
 
 std::wstring showSubmenuForPicture(const std::wstring& argument) {
     std::size_t lineFeed = argument.find(L'\n');
     if (lineFeed == std::wstring::npos) {
-        return L"the request names no submenu and picture";
+        return std::wstring(kPictureFailed) + L": the request names no submenu and picture";
     }
     std::wstring name = argument.substr(0, lineFeed);
     picturePath = argument.substr(lineFeed + 1);
@@ -105,7 +182,7 @@ std::wstring showSubmenuForPicture(const std::wstring& argument) {
         }
     }
     if (submenu == nullptr) {
-        return L"Plugins has no submenu " + name;
+        return std::wstring(kPictureFailed) + L": Plugins has no submenu " + name;
     }
     // Below the menu bar's Plugins, where a click would open it.
     HWND main = editor.nppHandle;
@@ -121,12 +198,13 @@ std::wstring showSubmenuForPicture(const std::wstring& argument) {
         where.bottom = where.top + 60;
     }
     SetForegroundWindow(main);
-    pictureError = L"the submenu closed before its picture was taken";
-    SetTimer(main, kPictureTimer, kPictureDelayMs, takePicture);
+    pictureVerdict = std::wstring(kPictureFailed) + L": the submenu closed before its picture";
+    pictureStarted = GetTickCount();
+    SetTimer(main, kPictureTimer, kPictureTickMs, takePicture);
     TrackPopupMenuEx(submenu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
                      where.left, where.bottom, main, nullptr);
     KillTimer(main, kPictureTimer);
-    return pictureError;
+    return pictureVerdict;
 }
 
 void answer(HWND asker, ULONG_PTR request, const void* data, std::size_t size) {
