@@ -13,12 +13,12 @@ fi
 # Signing a release takes osslsigncode and openssl; a key on a token also OpenSSL's PKCS#11
 # engine and OpenSC's pkcs11-tool, a timestamp curl. The signing check alone uses softhsm2, a
 # software token, and socat, which serves its throwaway timestamp authority. git dates the
-# release files by the last commit.
+# release files by the last commit. pngcheck reads the editor check's pictures whole.
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           "clang-$llvm_version" "lld-$llvm_version" "llvm-$llvm_version"
           wine wine32:i386 wine64 xvfb xauth cmake make googletest dpkg-dev zip unzip jq
           clang-format openssl osslsigncode libengine-pkcs11-openssl opensc curl
-          softhsm2 socat ca-certificates git "${release_packages[@]}")
+          softhsm2 socat ca-certificates git pngcheck "${release_packages[@]}")
 
 missing_packages() {
     local p

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The editor check, run here under Wine as a Windows job runs it, against the sandbox host
 # standing in for the editor: copied as notepad++.exe into an editor's folder with the
-# plug-in and the templates installed, it loads plug-ins, builds the Plugins menu and answers
-# the editor's messages as the editor does. The check must pass the plug-in as built, and
-# fail copies of it broken on purpose, each with the byte change that breaks it: one whose
-# Room command opens nothing (its template's name changed), one with an item renamed, and one
-# the editor cannot load (an export renamed), whose box the check answers No so that the DLL
-# stays. Bad arguments and folders get status 2; an editor that never comes up fails within
+# plug-in and the templates installed, it loads plug-ins, builds the Plugins menu (ticks
+# included) and answers the editor's messages as the editor does, and the plug-in's boxes
+# are the real ones. The check must pass the plug-in as built, with pictures that show what
+# they name, and fail copies of it broken on purpose, each on its own lines: by a byte change
+# (Room opening nothing, an item renamed, the failure text without its line feed, an export
+# renamed so that the editor cannot load it, whose box the check answers No) or wrapped by
+# broken_plugin.dll (two buttons, an owner window, ticked items, a reader that keeps CR LF).
+# The user's templates are back byte for byte after a pass, a fail and a run killed in the
+# middle. Bad arguments and folders get status 2; an editor that never comes up fails within
 # the time limit, with what the check saw, and nothing is left running.
 #   check_editor_check.sh ARCH BIN   BIN: the tree's programs
 set -uo pipefail
@@ -35,6 +38,27 @@ utf16_hex() {
 }
 bytes_hex() {
     printf '%s' "$1" | od -An -tx1 | tr -d ' \n'
+}
+
+# The plug-in as built, wrapped by broken_plugin.dll to break in the way named, installed in
+# the editor's folder.
+#   wrapped_copy FOLDER BREAKAGE
+wrapped_copy() {
+    local plugin="$1/plugins/TamrelTemplates"
+    cp "$bin/TamrelTemplates.dll" "$plugin/TamrelTemplates.inner.dll" &&
+        cp "$bin/broken_plugin.dll" "$plugin/TamrelTemplates.dll" &&
+        echo "$2" >"$plugin/broken.txt"
+}
+
+# The user's templates are there as they were installed, byte for byte, and nothing of the
+# check's is left beside them.
+templates_as_installed() {
+    diff -r "$root/examples/tamrel_templates" "$1/plugins/tamrel_templates" &&
+        [ "$(ls "$1/plugins")" = "$(printf '%s\n' TamrelTemplates tamrel_templates)" ] || {
+        echo "  the templates or plugins folder of $1 are not as installed:"
+        ls -la "$1/plugins" "$1/plugins"/* | sed 's/^/    /'
+        return 1
+    }
 }
 
 # A copy of the built DLL at COPY with the one place holding the bytes FROM changed to TO (as
@@ -81,35 +105,118 @@ nothing_left() {
     }
 }
 
+# A PNG file that decodes whole.
+whole_png() {
+    pngcheck -q "$1" >/dev/null || {
+        echo "  $1 is no whole PNG file: $(pngcheck "$1" 2>&1)"
+        return 1
+    }
+}
+
 passes_the_plugin_as_built() {
     local editor="$scratch/built" status=0
     make_editor "$editor" "$bin/TamrelTemplates.dll"
     mkdir -p "$scratch/pictures"
     editor_check built "$editor" --pictures "$(windows "$scratch/pictures")" || status=$?
-    [ "$status" = 0 ] && shows built "16 passed, 0 failed" &&
+    [ "$status" = 0 ] && shows built "24 passed, 0 failed" &&
         shows built "ok: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order" &&
+        shows built "ok: Plugins > Tamrel Templates and its six items are plain: none ticked, greyed or disabled, none with a shortcut" &&
+        shows built "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" &&
+        shows built "ok: NPC opens one new document holding the check's own npc.c (over 64 KiB of CR LF lines, many across 2048-byte blocks) as read in text mode (" &&
         shows built "ok: Room, with the second view current, fills a new document of the second view" &&
-        shows built 'ok: with plugins\tamrel_templates renamed away, NPC shows "Can not read template!"' &&
-        grep -q "16 passed, 0 failed" "$scratch/built-summary.md" &&
-        [ "$(head -c 2 "$scratch/pictures/submenu.bmp")" = BM ] &&
-        [ "$(head -c 2 "$scratch/pictures/room-document.bmp")" = BM ] &&
-        [ -d "$editor/plugins/tamrel_templates" ] && [ ! -e "$editor/plugins/EditorCheckAgent" ] &&
-        nothing_left || {
+        shows built 'ok: with no plugins\tamrel_templates, NPC shows "Can not read template!\n" and opens no document ("Tamrel Templates": "Can not read template!\n" [OK], no owner)' &&
+        shows built 'ok: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner' &&
+        shows built "ok: the picture of the document Room filled shows its text (the editor with the text drawn: " &&
+        shows built "ok: the picture of the open submenu shows its items (the open submenu with its items: " &&
+        grep -q "24 passed, 0 failed" "$scratch/built-summary.md" &&
+        whole_png "$scratch/pictures/submenu.png" && whole_png "$scratch/pictures/room-document.png" &&
+        templates_as_installed "$editor" && nothing_left || {
         echo "  status $status"
         sed 's/^/    /' "$work/built.log"
         return 1
     }
 }
 
-# Fails with status 1 and the line given, and passes what the break leaves alone.
-#   fails_broken NAME FROM_HEX TO_HEX FAILURE STILL_OK
-fails_broken() {
-    local name=$1 editor="$scratch/$1" status=0
-    make_editor "$editor" "$bin/TamrelTemplates.dll"
-    broken_copy "$editor/plugins/TamrelTemplates/TamrelTemplates.dll" "$2" "$3" || return 1
+# Runs the check on the editor made in scratch/NAME: it must end with status 1, print each
+# line given, fail exactly COUNT checks, and leave the user's templates as installed.
+#   fails_as NAME COUNT LINE...
+fails_as() {
+    local name=$1 count=$2 editor="$scratch/$1" status=0 line
+    shift 2
     editor_check "$name" "$editor" || status=$?
-    [ "$status" = 1 ] && shows "$name" "$4" && shows "$name" "$5" && nothing_left || {
+    [ "$status" = 1 ] || {
         echo "  status $status"
+        sed 's/^/    /' "$work/$name.log"
+        return 1
+    }
+    for line in "$@"; do
+        shows "$name" "$line" || return 1
+    done
+    [ "$(grep -c '^FAILED: ' "$work/$name.log")" = "$count" ] || {
+        echo "  not $count checks failed:"
+        grep '^FAILED: ' "$work/$name.log" | sed 's/^/    /'
+        return 1
+    }
+    templates_as_installed "$editor" && nothing_left
+}
+
+# A copy with the bytes FROM changed to TO (as long).
+#   fails_broken NAME FROM_HEX TO_HEX COUNT LINE...
+fails_broken() {
+    local name=$1
+    make_editor "$scratch/$name" "$bin/TamrelTemplates.dll"
+    broken_copy "$scratch/$name/plugins/TamrelTemplates/TamrelTemplates.dll" "$2" "$3" || return 1
+    shift 3
+    fails_as "$name" "$@"
+}
+
+# A copy wrapped by broken_plugin.dll.
+#   fails_wrapped BREAKAGE COUNT LINE...
+fails_wrapped() {
+    local name=$1
+    make_editor "$scratch/$name" "$bin/TamrelTemplates.dll"
+    wrapped_copy "$scratch/$name" "$name" || return 1
+    shift
+    fails_as "$name" "$@"
+}
+
+# Waits up to 20 s for no process of the editor's folder to be left.
+nothing_left_soon() {
+    local waited
+    for ((waited = 0; waited < 100; waited++)); do
+        nothing_left >/dev/null && return 0
+        sleep 0.2
+    done
+    nothing_left
+}
+
+# A run killed while the check's own templates stand in for the user's: the next run puts
+# the user's back and passes.
+mends_an_interrupted_run() {
+    local editor="$scratch/interrupted" status=0 waited
+    local marker="$editor/plugins/tamrel_templates/editor-check-templates.txt"
+    make_editor "$editor" "$bin/TamrelTemplates.dll"
+    editor_check interrupted "$editor" &
+    local check=$!
+    for ((waited = 0; waited < 1500; waited++)); do
+        [ ! -f "$marker" ] || break
+        sleep 0.2
+    done
+    pkill -KILL -f "editor_check\.exe.*$(basename "$scratch").interrupted"
+    wait "$check" 2>/dev/null
+    [ -f "$marker" ] && [ -d "$editor/plugins/tamrel_templates.away-for-the-editor-check" ] || {
+        echo "  the killed check did not leave its templates in place of the user's:"
+        sed 's/^/    /' "$work/interrupted.log"
+        return 1
+    }
+    nothing_left_soon || return 1
+    editor_check interrupted-again "$editor" || status=$?
+    [ "$status" = 0 ] &&
+        shows interrupted-again "note: an interrupted check had left the templates aside: its own are removed, and plugins\tamrel_templates is back" &&
+        shows interrupted-again "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" &&
+        templates_as_installed "$editor" && nothing_left || {
+        echo "  status $status"
+        sed 's/^/    /' "$work/interrupted-again.log"
         return 1
     }
 }
@@ -135,8 +242,8 @@ fails_an_editor_that_never_comes_up() {
     cp "$bin/stalled_editor.exe" "$editor/notepad++.exe"
     editor_check stalled "$editor" --timeout 5 --pictures "$(windows "$scratch/stalled-pictures")" || status=$?
     [ "$status" = 1 ] &&
-        shows stalled "FAILED: the editor came up: within 5 s: its main window showed, the check's agent did not load, boxes \"Stalled editor\": \"Still starting.\" [OK]" &&
-        [ -f "$scratch/stalled-pictures/not-up.bmp" ] && nothing_left || {
+        shows stalled "FAILED: the editor came up: within 5 s: its main window showed, the check's agent did not load, boxes \"Stalled editor\": \"Still starting.\" [OK], owned by a \"Notepad++\" window" &&
+        whole_png "$scratch/stalled-pictures/not-up.png" && nothing_left || {
         echo "  status $status"
         return 1
     }
@@ -177,13 +284,36 @@ other_machine() {
 
 check "the check passes the plug-in as built, in the stand-in editor" passes_the_plugin_as_built
 check "the check fails a copy whose Room opens nothing" fails_broken room-opens-nothing \
-    "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" \
-    "FAILED: Room opens one new document holding room.c as read in text mode: it showed \"Tamrel Templates\": \"Can not read template! \" [OK]" \
+    "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" 3 \
+    'FAILED: Room opens one new document holding room.c as read in text mode: it showed "Tamrel Templates": "Can not read template!\n" [OK], no owner' \
     "ok: Object opens one new document holding object.c"
 check "the check fails a copy with an item renamed" fails_broken item-renamed \
-    "$(utf16_hex Armour)0000" "$(utf16_hex Armor)00000000" \
+    "$(utf16_hex Armour)0000" "$(utf16_hex Armor)00000000" 6 \
     "FAILED: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order: it holds Room, Object, Armor, Weapon, NPC, About" \
     "FAILED: each template command opens its template: not run: the submenu is not as expected"
+check "the check fails a copy whose failure text lacks its line feed" fails_broken no-line-feed \
+    "$(utf16_hex 'template!')0a00" "$(utf16_hex 'template!')0000" 5 \
+    'FAILED: with no plugins\tamrel_templates, Room shows "Can not read template!\n" and opens no document: its text is not "Can not read template!" and a line feed: "Tamrel Templates": "Can not read template!" [OK], no owner' \
+    'ok: About shows one box'
+check "the check fails a copy whose boxes have OK and Cancel" fails_wrapped two-buttons 6 \
+    'FAILED: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner: it has not one OK button alone: "About Tamrel Templates": "' \
+    'FAILED: with no plugins\tamrel_templates, NPC shows "Can not read template!\n" and opens no document: it has not one OK button alone: "Tamrel Templates": "Can not read template!\n" [OK, Cancel], no owner' \
+    "ok: NPC opens one new document holding the check's own npc.c"
+check "the check fails a copy whose boxes have an owner" fails_wrapped owner 6 \
+    'FAILED: with no plugins\tamrel_templates, Room shows "Can not read template!\n" and opens no document: it has an owner window: "Tamrel Templates": "Can not read template!\n" [OK], owned by a "Notepad++" window' \
+    'FAILED: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner: it has an owner window: '
+check "the check fails a copy whose items are ticked" fails_wrapped ticked 1 \
+    "FAILED: Plugins > Tamrel Templates and its six items are plain: none ticked, greyed or disabled, none with a shortcut: Room is ticked; Object is ticked; Armour is ticked; Weapon is ticked; NPC is ticked; About is ticked" \
+    "ok: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order"
+check "the check fails a copy whose reader keeps CR LF, on the check's own templates" \
+    fails_wrapped keeps-crlf 3 \
+    "FAILED: Room opens one new document holding the check's own room.c (CR LF and CR CR LF) as read in text mode: the document holds 51 bytes, not the 48 expected; from byte 17 it holds \"itor check\\r\\nline two\\r\\r\\nlast li\" where \"itor check\\nline two\\r\\nlast line\" was expected" \
+    "FAILED: Armour opens one new document holding the check's own armour.c (0x1A in the middle)" \
+    "FAILED: NPC opens one new document holding the check's own npc.c" \
+    "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" \
+    "ok: Object opens one new document holding the check's own object.c"
+check "a run killed in the middle leaves the user's templates aside, and the next run puts them back" \
+    mends_an_interrupted_run
 check "the check fails a copy the editor cannot load, answering its box No" fails_unloadable
 check "the check fails an editor that does not come up in time, and leaves nothing running" \
     fails_an_editor_that_never_comes_up

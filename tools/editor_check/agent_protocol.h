@@ -33,10 +33,10 @@ enum AgentRequest : ULONG_PTR {
     kShowSubmenuForPicture = 3,
 };
 
-constexpr wchar_t kPictureShows[] = L"shows";         // saved, showing what it names
-constexpr wchar_t kPictureBlank[] = L"blank";         // saved, without what it names
+constexpr wchar_t kPictureShows[] = L"shows";          // saved, showing what it names
+constexpr wchar_t kPictureBlank[] = L"blank";          // saved, without what it names
 constexpr wchar_t kPictureNoDesktop[] = L"no desktop"; // the whole screen of one colour
-constexpr wchar_t kPictureFailed[] = L"failed";       // no picture saved
+constexpr wchar_t kPictureFailed[] = L"failed";        // no picture saved
 
 struct AgentState {
     std::int32_t currentView; // NPPM_GETCURRENTSCINTILLA: 0 main, 1 second

@@ -42,8 +42,8 @@ void checkAbout(CheckRun& run, UINT id) {
     } else {
         auto twoLines = [](const std::wstring& text) {
             std::size_t lineFeed = text.find(L'\n');
-            return lineFeed != std::wstring::npos && lineFeed > 0 &&
-                   lineFeed + 1 < text.size() && text.find(L'\n', lineFeed + 1) == std::wstring::npos &&
+            return lineFeed != std::wstring::npos && lineFeed > 0 && lineFeed + 1 < text.size() &&
+                   text.find(L'\n', lineFeed + 1) == std::wstring::npos &&
                    text.find(L'\r') == std::wstring::npos;
         };
         problem = boxProblem(outcome.boxes[0], L"About Tamrel Templates", twoLines,
@@ -52,9 +52,10 @@ void checkAbout(CheckRun& run, UINT id) {
     if (problem.empty() && (!outcome.after.answered || opened(outcome) != 0)) {
         problem = "a document opened, or the editor did not answer";
     }
-    record(run.report, problem.empty(),
-           "About shows one box, \"About Tamrel Templates\", of two lines, with one OK and no owner",
-           problem.empty() ? describeBoxes(outcome.boxes) : problem);
+    record(
+        run.report, problem.empty(),
+        "About shows one box, \"About Tamrel Templates\", of two lines, with one OK and no owner",
+        problem.empty() ? describeBoxes(outcome.boxes) : problem);
 }
 
 void checkUnreadableTemplates(CheckRun& run, const std::vector<UINT>& ids, const char* why) {
@@ -68,9 +69,12 @@ void checkUnreadableTemplates(CheckRun& run, const std::vector<UINT>& ids, const
         } else if (opened(outcome) != 0) {
             problem = "it opened " + std::to_string(opened(outcome)) + " documents";
         } else if (outcome.boxes.size() != 1) {
-            problem = std::to_string(outcome.boxes.size()) + " boxes: " + describeBoxes(outcome.boxes);
+            problem =
+                std::to_string(outcome.boxes.size()) + " boxes: " + describeBoxes(outcome.boxes);
         } else {
-            auto exactly = [](const std::wstring& text) { return text == L"Can not read template!\n"; };
+            auto exactly = [](const std::wstring& text) {
+                return text == L"Can not read template!\n";
+            };
             problem = boxProblem(outcome.boxes[0], kPluginName, exactly,
                                  "\"Can not read template!\" and a line feed");
         }

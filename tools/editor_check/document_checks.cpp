@@ -1,9 +1,9 @@
 #include "tools/editor_check/document_checks.h"
 
+#include "host_double/editor_messages.h"
 #include "tools/editor_check/check_templates.h"
 #include "tools/editor_check/editor_questions.h"
 #include "tools/editor_check/picture_checks.h"
-#include "host_double/editor_messages.h"
 #include "tools/job_report/job_report.h"
 
 namespace {
@@ -39,7 +39,8 @@ std::string documentProblem(CheckRun& run, UINT id, const std::string& expected)
     if (opened(outcome) != 1) {
         return "it opened " + std::to_string(opened(outcome)) + " documents";
     }
-    return outcome.after.text == expected ? std::string() : firstDifference(outcome.after.text, expected);
+    return outcome.after.text == expected ? std::string()
+                                          : firstDifference(outcome.after.text, expected);
 }
 
 } // namespace
@@ -66,10 +67,9 @@ void checkUserTemplates(CheckRun& run, const std::vector<UINT>& ids) {
 void checkCheckTemplates(CheckRun& run, const std::vector<UINT>& ids) {
     for (std::size_t i = 0; i < ids.size() && i < kTemplateCount; ++i) {
         const CheckTemplate& own = checkTemplates()[i];
-        std::string name = utf8(kTemplateCommands[i].item) +
-                           " opens one new document holding the check's own " +
-                           utf8(kTemplateCommands[i].file) + " (" + own.holds +
-                           ") as read in text mode";
+        std::string name =
+            utf8(kTemplateCommands[i].item) + " opens one new document holding the check's own " +
+            utf8(kTemplateCommands[i].file) + " (" + own.holds + ") as read in text mode";
         std::string problem = documentProblem(run, ids[i], own.expected);
         record(run.report, problem.empty(), name,
                problem.empty() ? std::to_string(own.expected.size()) + " bytes" : problem);

@@ -27,7 +27,6 @@ bool readText(HWND window, std::wstring& text) {
     return answered;
 }
 
-
 struct Search {
     DWORD processId;
     const wchar_t* windowClass;
@@ -186,16 +185,17 @@ void answerBox(const EditorBox& box, int button) {
 std::string describeBox(const EditorBox& box) {
     std::wstring text;
     for (wchar_t character : box.text) {
-        text += character == L'\r' ? L"\\r" : character == L'\n' ? L"\\n" : std::wstring(1, character);
+        text += character == L'\r'   ? L"\\r"
+                : character == L'\n' ? L"\\n"
+                                     : std::wstring(1, character);
     }
     std::string buttons;
     for (const std::wstring& button : box.buttons) {
         buttons += (buttons.empty() ? "" : ", ") + utf8(button);
     }
-    std::string described = "\"" + utf8(box.title) + "\": \"" + utf8(text) + "\" [" + buttons +
-                            "], " +
-                            (box.owner == nullptr ? "no owner"
-                                                  : "owned by a \"" + utf8(box.ownerClass) + "\" window");
+    std::string described =
+        "\"" + utf8(box.title) + "\": \"" + utf8(text) + "\" [" + buttons + "], " +
+        (box.owner == nullptr ? "no owner" : "owned by a \"" + utf8(box.ownerClass) + "\" window");
     return box.readFailure.empty() ? described
                                    : described + " (read failed: " + box.readFailure + ")";
 }

@@ -34,7 +34,7 @@ struct EditorBox {
     std::vector<std::wstring> buttons; // captions, in window order
     HWND owner = nullptr;
     std::wstring ownerClass;
-    bool offersNo = false;  // a Yes/No box: a failed load, or whether to save
+    bool offersNo = false;   // a Yes/No box: a failed load, or whether to save
     std::string readFailure; // empty when the box was read whole
 };
 

@@ -1,8 +1,8 @@
 #include "tools/editor_check/picture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 
 std::string captureScreen(RECT area, Picture& picture) {
@@ -56,7 +56,8 @@ std::string captureScreen(RECT area, Picture& picture) {
 
 bool oneColour(const Picture& picture) {
     for (std::size_t i = 3; i < picture.rgb.size(); i += 3) {
-        if (!std::equal(picture.rgb.begin() + i, picture.rgb.begin() + i + 3, picture.rgb.begin())) {
+        if (!std::equal(picture.rgb.begin() + i, picture.rgb.begin() + i + 3,
+                        picture.rgb.begin())) {
             return false;
         }
     }
@@ -73,7 +74,8 @@ std::uint32_t colourAt(const Picture& picture, int x, int y) {
 int channelDistance(std::uint32_t a, std::uint32_t b) {
     int sum = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        sum +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     }
     return sum;
 }

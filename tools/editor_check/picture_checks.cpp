@@ -17,8 +17,8 @@ std::wstring picturePath(const CheckRun& run, const wchar_t* file) {
 void judge(CheckRun& run, const std::string& name, const std::wstring& verdict,
            const std::string& detail, const std::wstring& path) {
     if (verdict == kPictureNoDesktop) {
-        say(run.report, "note: " + name + ": not judged, " + detail + ": there is no desktop to see (" +
-                            utf8(path) + ")");
+        say(run.report, "note: " + name + ": not judged, " + detail +
+                            ": there is no desktop to see (" + utf8(path) + ")");
         return;
     }
     record(run.report, verdict == kPictureShows, name,
@@ -53,14 +53,14 @@ void pictureOfDocument(CheckRun& run, const char* what, const wchar_t* file) {
         if (drawn || late || oneColour(picture)) {
             std::string saved = savePng(picture, path);
             judge(run, name,
-                  !saved.empty()        ? kPictureFailed
+                  !saved.empty()       ? kPictureFailed
                   : oneColour(picture) ? kPictureNoDesktop
                   : drawn              ? kPictureShows
                                        : kPictureBlank,
                   !saved.empty() ? saved
                   : drawn        ? "the editor with the text drawn"
                                  : "the text area stayed blank for " +
-                                       std::to_string(kDrawLimitMs / 1000) + " s",
+                                std::to_string(kDrawLimitMs / 1000) + " s",
                   path);
             return;
         }

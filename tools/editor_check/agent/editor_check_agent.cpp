@@ -143,8 +143,8 @@ void CALLBACK takePicture(HWND window, UINT, UINT_PTR, DWORD) {
     Picture picture;
     std::string failure = captureScreen(area, picture);
     OffsetRect(&menuArea, -area.left, -area.top);
-    const bool drawn = failure.empty() && menu != nullptr &&
-                       markedPixels(picture, menuArea) >= kDrawnTextPixels;
+    const bool drawn =
+        failure.empty() && menu != nullptr && markedPixels(picture, menuArea) >= kDrawnTextPixels;
     if (!drawn && !late) {
         return;
     }
@@ -153,16 +153,15 @@ void CALLBACK takePicture(HWND window, UINT, UINT_PTR, DWORD) {
         failure = savePng(picture, picturePath);
     }
     std::wstring seconds = std::to_wstring(kPictureLimitMs / 1000);
-    pictureVerdict = !failure.empty() ? std::wstring(kPictureFailed) + L": " +
-                                            std::wstring(failure.begin(), failure.end())
-                     : oneColour(picture) ? std::wstring(kPictureNoDesktop) +
-                                                L": the screen is of one colour"
-                     : drawn ? std::wstring(kPictureShows) + L": the open submenu with its items"
-                     : menu == nullptr ? std::wstring(kPictureBlank) + L": no open menu showed within " +
-                                             seconds + L" s"
-                                       : std::wstring(kPictureBlank) +
-                                             L": the open menu showed no items within " + seconds +
-                                             L" s";
+    pictureVerdict =
+        !failure.empty()
+            ? std::wstring(kPictureFailed) + L": " + std::wstring(failure.begin(), failure.end())
+        : oneColour(picture) ? std::wstring(kPictureNoDesktop) + L": the screen is of one colour"
+        : drawn              ? std::wstring(kPictureShows) + L": the open submenu with its items"
+        : menu == nullptr
+            ? std::wstring(kPictureBlank) + L": no open menu showed within " + seconds + L" s"
+            : std::wstring(kPictureBlank) + L": the open menu showed no items within " + seconds +
+                  L" s";
     EndMenu();
 }
 
