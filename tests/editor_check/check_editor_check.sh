@@ -6,8 +6,9 @@
 # are the real ones. The check must pass the plug-in as built, with pictures that show what
 # they name, and fail copies of it broken on purpose, each on its own lines: by a byte change
 # (Room opening nothing, an item renamed, the failure text without its line feed, an export
-# renamed so that the editor cannot load it, whose box the check answers No) or wrapped by
-# broken_plugin.dll (two buttons, an owner window, ticked items, a reader that keeps CR LF).
+# renamed so that the editor cannot load it, whose box, filled a second after it shows, the
+# check reads whole and answers No) or wrapped by broken_plugin.dll (two buttons, an owner
+# window, ticked items, a reader that keeps CR LF).
 # The user's templates are back byte for byte after a pass, a fail and a run killed in the
 # middle. Bad arguments and folders get status 2; an editor that never comes up fails within
 # the time limit, with what the check saw, and nothing is left running.
@@ -229,6 +230,7 @@ fails_unloadable() {
     editor_check unloadable "$editor" || status=$?
     [ "$status" = 1 ] &&
         shows unloadable "FAILED: the plug-in loaded, with no load-failure box: answered No to \"Plug-in failure\"" &&
+        shows unloadable "The plug-in could not be loaded: " &&
         shows unloadable "missing export isUnicode" &&
         [ -f "$editor/plugins/TamrelTemplates/TamrelTemplates.dll" ] && nothing_left || {
         echo "  status $status; the DLL is $( [ -f "$editor/plugins/TamrelTemplates/TamrelTemplates.dll" ] && echo there || echo gone)"

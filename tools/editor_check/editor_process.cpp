@@ -89,7 +89,7 @@ bool sameRead(const EditorBox& a, const EditorBox& b) {
 // for a while: a slow machine shows a box before its text is in.
 EditorBox readBox(HWND window, DWORD limitMs) {
     constexpr DWORD kPauseMs = 50;
-    constexpr DWORD kEmptyStandsMs = 2000;
+    constexpr DWORD kEmptyStandsMs = 5000;
     EditorBox previous;
     bool previousWhole = false;
     DWORD agreedSince = 0;

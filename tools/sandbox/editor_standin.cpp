@@ -2,7 +2,8 @@
 // folder as notepad++.exe and started as the editor is (notepad++.exe -multiInst
 // -nosession), it does what the check relies on. It makes its folder the current
 // directory, loads every plugins\NAME\NAME.dll in name order as the editor does (a Yes/No
-// box for each one that fails, Yes deleting the DLL), numbers their commands from 22000,
+// box for each one that fails, Yes deleting the DLL, its title and text filled a second
+// after it shows, as a slow machine shows them), numbers their commands from 22000,
 // builds the Plugins menu with a submenu each, opens "new 1", answers the editor's messages
 // for its menus, open documents and views, moves a document to the other view, and asks
 // whether to save each document with text when it closes (No closes it unsaved).
@@ -81,6 +82,35 @@ std::string load(const std::wstring& path, HostDouble& host, LoadedPlugin& plugi
     return {};
 }
 
+// The box filled in the moment after it shows, as a slow machine's editor shows it: a
+// reader must wait for its text. The timer runs in the box's own loop.
+std::wstring lateTitle;
+std::wstring lateText;
+
+BOOL CALLBACK fillBox(HWND window, LPARAM) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") == 0) {
+        SetWindowTextW(window, lateTitle.c_str());
+        SetDlgItemTextW(window, 0xFFFF, lateText.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK fillLate(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EnumThreadWindows(GetCurrentThreadId(), fillBox, 0);
+}
+
+int messageBoxFilledLate(const std::wstring& text, const wchar_t* title, UINT type) {
+    constexpr UINT kFillDelayMs = 1000;
+    lateTitle = title;
+    lateText = text;
+    SetTimer(nullptr, 0, kFillDelayMs, fillLate);
+    return MessageBoxW(nullptr, L"", L"", type);
+}
+
 std::vector<LoadedPlugin> loadPlugins(HostDouble& host) {
     std::vector<LoadedPlugin> loaded;
     for (const std::wstring& path : pluginPaths(programFolder() + L"\\plugins")) {
@@ -93,8 +123,7 @@ std::vector<LoadedPlugin> loadPlugins(HostDouble& host) {
         unloadPlugin(plugin.library);
         std::wstring text = path + L"\n\nThe plug-in could not be loaded: " + widen(error) +
                             L".\n\nRemove it from the plugins folder?";
-        if (MessageBoxW(nullptr, text.c_str(), L"Plug-in failure", MB_YESNO | MB_ICONWARNING) ==
-            IDYES) {
+        if (messageBoxFilledLate(text, L"Plug-in failure", MB_YESNO | MB_ICONWARNING) == IDYES) {
             DeleteFileW(path.c_str());
         }
     }
