@@ -11,7 +11,8 @@
 # window, ticked items, a reader that keeps CR LF).
 # The user's templates are back byte for byte after a pass, a fail and a run killed in the
 # middle. Bad arguments and folders get status 2; an editor that never comes up fails within
-# the time limit, with what the check saw, and nothing is left running.
+# the time limit, with what the check saw, one that crashes is reported as ended, and nothing
+# is left running.
 #   check_editor_check.sh ARCH BIN   BIN: the tree's programs
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
@@ -251,6 +252,24 @@ fails_an_editor_that_never_comes_up() {
     }
 }
 
+# An editor that ends at start-up is reported as ended, with its status, not as a screen
+# with nothing to see.
+fails_an_editor_that_ends() {
+    local editor="$scratch/ended" status=0
+    make_editor "$editor" "$bin/TamrelTemplates.dll"
+    cp "$bin/ended_editor.exe" "$editor/notepad++.exe"
+    editor_check ended "$editor" --pictures "$(windows "$scratch/ended-pictures")" || status=$?
+    [ "$status" = 1 ] &&
+        shows ended "FAILED: the editor came up: the editor ended with status 3221225477" &&
+        shows ended "note: no picture of the editor: it had ended, with status 3221225477" &&
+        ! grep -q "one colour" "$work/ended.log" && templates_as_installed "$editor" &&
+        nothing_left || {
+        echo "  status $status"
+        sed 's/^/    /' "$work/ended.log"
+        return 1
+    }
+}
+
 # Refused with status 2 and the message given.
 #   refused NAME MESSAGE ARGUMENTS...
 refused() {
@@ -319,6 +338,8 @@ check "a run killed in the middle leaves the user's templates aside, and the nex
 check "the check fails a copy the editor cannot load, answering its box No" fails_unloadable
 check "the check fails an editor that does not come up in time, and leaves nothing running" \
     fails_an_editor_that_never_comes_up
+check "the check reports an editor that crashed at start-up as ended, with its status" \
+    fails_an_editor_that_ends
 check "no editor folder given gets status 2" refused no-folder "no editor folder given"
 check "a missing folder gets status 2" refused missing "there is no editor folder" "$(windows "$scratch/nowhere")"
 mkdir -p "$scratch/empty"

@@ -29,6 +29,7 @@ cases=(
     "setup.sh|--help|0|Usage: bash scripts/setup.sh"
     "setup.sh|now|2|setup: unknown architecture 'now'"
     "setup.sh|x64 --all|2|setup: unknown option '--all'; the options are --editor-check and --help"
+    "setup.sh|--editor-check now|2|setup: unknown architecture 'now'"
     "with-wine.sh|--help|0|Usage: bash scripts/with-wine.sh ARCH COMMAND"
     "with-wine.sh||2|with-wine: no command given"
     "with-wine.sh|x65 true|2|with-wine: unknown architecture 'x65'"
