@@ -198,14 +198,15 @@ mends_an_interrupted_run() {
     local editor="$scratch/interrupted" status=0 waited
     local marker="$editor/plugins/tamrel_templates/editor-check-templates.txt"
     make_editor "$editor" "$bin/TamrelTemplates.dll"
-    editor_check interrupted "$editor" &
+    # In a subshell whose messages are dropped: the shell would report the kill.
+    (editor_check interrupted "$editor") 2>/dev/null &
     local check=$!
     for ((waited = 0; waited < 1500; waited++)); do
         [ ! -f "$marker" ] || break
         sleep 0.2
     done
     pkill -KILL -f "editor_check\.exe.*$(basename "$scratch").interrupted"
-    wait "$check" 2>/dev/null
+    wait "$check"
     [ -f "$marker" ] && [ -d "$editor/plugins/tamrel_templates.away-for-the-editor-check" ] || {
         echo "  the killed check did not leave its templates in place of the user's:"
         sed 's/^/    /' "$work/interrupted.log"
