@@ -8,9 +8,13 @@
 
 namespace {
 
-// A one-byte append costs up to some milliseconds in the editor under an emulator.
+// How long a command may take before the editor answers again: the plug-in appends a byte
+// at a time, which costs 0.15 to 1.3 ms in the editor under Wine and is slower still under
+// the emulated arm64 Wine. 15 ms a byte leaves room for that; a command that takes longer
+// fails its line.
 unsigned commandTimeoutMs(std::size_t templateBytes) {
-    return kAskTimeoutMs + static_cast<unsigned>(templateBytes) * 5;
+    constexpr unsigned kPerByteMs = 15;
+    return kAskTimeoutMs + static_cast<unsigned>(templateBytes) * kPerByteMs;
 }
 
 // Where the document first differs from the expected text, shown around that place.
