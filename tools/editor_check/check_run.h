@@ -1,5 +1,5 @@
-// One run of the editor check: the editor it checks, its link to the agent in it, what it
-// moved in the editor's folder, and its report. Every check takes it.
+// One run of the editor check: the editor it checks, its link to the agent in it, and its
+// report. Every check takes it.
 #pragma once
 
 #include "tools/editor_check/agent_link.h"
@@ -14,7 +14,6 @@ struct CheckRun {
     unsigned startTimeoutMs = 60000;
     EditorProcess editor;
     AgentLink agent;
-    bool templatesAway = false; // the user's templates folder is renamed away
     Report report;
 };
 

@@ -85,7 +85,6 @@ std::string moveUserTemplatesAway(CheckRun& run) {
     if (!MoveFileW(templatesFolder(run).c_str(), away(run).c_str())) {
         return failed("the user's templates could not be renamed to", away(run));
     }
-    run.templatesAway = true;
     return {};
 }
 
@@ -122,7 +121,7 @@ std::string bringUserTemplatesBack(CheckRun& run) {
     if (exists(folder + L"\\" + kMarker) && !removeCheckTemplates(run)) {
         return failed("the check's templates could not be removed from", folder);
     }
-    if ((run.templatesAway || exists(away(run))) && !exists(folder)) {
+    if (exists(away(run)) && !exists(folder)) {
         if (!MoveFileW(away(run).c_str(), folder.c_str())) {
             return failed("the user's templates could not be renamed back from", away(run));
         }
@@ -131,6 +130,5 @@ std::string bringUserTemplatesBack(CheckRun& run) {
                " exist: the check leaves them as they are; keep the templates you want in " +
                utf8(folder);
     }
-    run.templatesAway = false;
     return {};
 }

@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <map>
 
-std::string captureScreen(RECT area, Picture& picture) {
+RECT wholeScreen() {
     RECT screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
     screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
     screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return screen;
+}
+
+std::string captureScreen(RECT area, Picture& picture) {
+    const RECT screen = wholeScreen();
     RECT clipped = {};
     if (!IntersectRect(&clipped, &area, &screen)) {
         return "the area to picture is off the screen";

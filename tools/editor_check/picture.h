@@ -14,6 +14,9 @@ struct Picture {
     std::vector<unsigned char> rgb; // rows top-down, 3 bytes a pixel
 };
 
+// The whole screen, all monitors, in screen coordinates.
+RECT wholeScreen();
+
 // Copies `area` of the screen (screen coordinates, clipped to the screen); empty when it was
 // copied, else what failed.
 std::string captureScreen(RECT area, Picture& picture);

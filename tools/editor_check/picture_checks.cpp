@@ -99,11 +99,8 @@ void pictureWhenNotUp(CheckRun& run) {
                             std::to_string(editorExitCode(run.editor)));
         return;
     }
-    RECT screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
-    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
     Picture picture;
-    std::string failure = captureScreen(screen, picture);
+    std::string failure = captureScreen(wholeScreen(), picture);
     if (failure.empty()) {
         failure = savePng(picture, path);
     }
