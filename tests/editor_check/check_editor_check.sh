@@ -5,7 +5,7 @@
 # included) and answers the editor's messages as the editor does, and the plug-in's boxes
 # are the real ones. The check must pass the plug-in as built, with pictures that show what
 # they name, and fail copies of it broken on purpose, each on its own lines: by a byte change
-# (Room opening nothing, an item renamed, the failure text without its line feed, an export
+# (Room opening nothing, whose blank document picture fails too, an item renamed, the failure text without its line feed, an export
 # renamed so that the editor cannot load it, whose box, filled a second after it shows, the
 # check reads whole and answers No) or wrapped by broken_plugin.dll (two buttons, an owner
 # window, ticked items, a reader that keeps CR LF).
@@ -139,13 +139,21 @@ passes_the_plugin_as_built() {
     }
 }
 
-# Runs the check on the editor made in scratch/NAME: it must end with status 1, print each
-# line given, fail exactly COUNT checks, and leave the user's templates as installed.
-#   fails_as NAME COUNT LINE...
+# Runs the check on the editor made in scratch/NAME, with pictures when asked: it must end
+# with status 1, print each line given, fail exactly COUNT checks, and leave the user's
+# templates as installed.
+#   fails_as NAME [--pictures] COUNT LINE...
 fails_as() {
-    local name=$1 count=$2 editor="$scratch/$1" status=0 line
-    shift 2
-    editor_check "$name" "$editor" || status=$?
+    local name=$1 editor="$scratch/$1" status=0 line options=()
+    shift
+    if [ "$1" = --pictures ]; then
+        mkdir -p "$scratch/$name-pictures"
+        options=(--pictures "$(windows "$scratch/$name-pictures")")
+        shift
+    fi
+    local count=$1
+    shift
+    editor_check "$name" "$editor" "${options[@]}" || status=$?
     [ "$status" = 1 ] || {
         echo "  status $status"
         sed 's/^/    /' "$work/$name.log"
@@ -163,7 +171,7 @@ fails_as() {
 }
 
 # A copy with the bytes FROM changed to TO (as long).
-#   fails_broken NAME FROM_HEX TO_HEX COUNT LINE...
+#   fails_broken NAME FROM_HEX TO_HEX [--pictures] COUNT LINE...
 fails_broken() {
     local name=$1
     make_editor "$scratch/$name" "$bin/TamrelTemplates.dll"
@@ -305,9 +313,13 @@ other_machine() {
 }
 
 check "the check passes the plug-in as built, in the stand-in editor" passes_the_plugin_as_built
-check "the check fails a copy whose Room opens nothing" fails_broken room-opens-nothing \
-    "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" 3 \
+# Its document picture shows the empty "new 1": a blank text area fails the picture too.
+check "the check fails a copy whose Room opens nothing, and its blank document picture" \
+    fails_broken room-opens-nothing \
+    "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" --pictures 4 \
     'FAILED: Room opens one new document holding room.c as read in text mode: it showed "Tamrel Templates": "Can not read template!\n" [OK], no owner' \
+    'FAILED: the picture of the document Room filled shows its text: the text area stayed blank for 30 s: ' \
+    'ok: the picture of the open submenu shows its items' \
     "ok: Object opens one new document holding object.c"
 check "the check fails a copy with an item renamed" fails_broken item-renamed \
     "$(utf16_hex Armour)0000" "$(utf16_hex Armor)00000000" 6 \
