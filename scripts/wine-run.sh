@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts a Windows program of one architecture in the Wine session that
-# scripts/with-wine.sh opened; CTest runs every test program through it.
+# Starts a Windows program of one architecture in a Wine session that scripts/with-wine.sh
+# opened: the one CTest gave the test that runs it, or the first. CTest runs every test
+# program through it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
 # The program's status is this script's, whatever it is.
 set +e
@@ -27,8 +28,9 @@ check_architecture "$1"
 [ $# -ge 2 ] || refuse_arguments "no program given after the architecture"
 source "$lib/common.sh"
 source "$lib/wine-arch.sh"
+source "$lib/wine-session.sh"
 
-[ -n "${TAMREL_WINE_ARCH:-}" ] ||
+[ -n "${TAMREL_WINE_ARCH:-}" ] && [ -d "${TAMREL_WINE_RUN:-}" ] ||
     fail "finding a Wine session for $2" "" "run it inside scripts/with-wine.sh, as scripts/test.sh does"
 arch=$1
 shift
@@ -40,7 +42,9 @@ wine_decide
 wine_command "$arch"
 emulator=$(wine_emulator "$arch")
 [ -z "$emulator" ] || export TAMREL_WINE_EMULATOR="$emulator"
-"${wine_words[@]}" "$@"
+# The session CTest gave the test, or the first; its CPU, as its wineserver's.
+wine_session_enter "$(wine_session_of_test)"
+taskset -c "$wine_cpu" "${wine_words[@]}" "$@"
 status=$?
 # Wine's own codes when a program does not start at all: 53, its file or a library of it
 # was not found; 126 and 127, the loader itself could not be started.

@@ -26,6 +26,10 @@ build_tree_for_here() {
 build_dev_tree() {
     local arch=$1
     shift
+    # Another run in this working tree (the tests beside the editor check, say) may be building
+    # the same tree: one at a time.
+    mkdir -p "$tamrel_root/build"
+    hold_lock "$tamrel_root/build/.$arch.lock" "building build/$arch"
     build_tree_for_here "$tamrel_root/build/$arch"
     local options=(-DTAMREL_SCINTILLA_DLL="$TAMREL_CACHE/scintilla/$arch/Scintilla.dll")
     [ "$arch" != arm64 ] || options+=(-DTAMREL_ZIG_BIN="$TAMREL_ZIG_BIN")
@@ -33,6 +37,7 @@ build_dev_tree() {
         fail "configuring the $arch build tree" "$(log_of "configure-$arch")" \
             "run bash scripts/setup.sh, which makes what the tree needs, or remove build/$arch"
     cmake --build --preset "$arch" "$@"
+    release_lock "$tamrel_root/build/.$arch.lock"
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/debian-release.sh"

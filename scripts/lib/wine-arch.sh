@@ -22,8 +22,9 @@
 # taken only where the 32-bit loader fails with "Exec format error".
 #
 # Source after common.sh. Then:
-#   wine_prepare ARCH        makes ARCH's way ready (cached) and exports WINEPREFIX, WINELOADER
-#                            and what the emulator needs; sets wine_server
+#   wine_prepare ARCH        makes ARCH's way ready (cached) and exports WINELOADER and what the
+#                            emulator needs; sets wine_server. The prefix is a session's
+#                            (wine-session.sh)
 #   wine_prefix_arch ARCH    prints the architecture whose programs set up and serve ARCH's
 #                            prefix: x64 for the prefix x86 and x64 share, arm64 for its own
 #   wine_command ARCH        sets the array wine_words: what starts a program of ARCH
@@ -35,7 +36,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/binfmt.sh"
 
 wine_bin=/usr/lib/wine
-wine_emulated_root="$TAMREL_CACHE/wine-emulated"
 wine_arm64_root="$TAMREL_CACHE/wine-arm64"
 wine_emulators="$TAMREL_CACHE/emulators"
 wine_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -68,7 +68,7 @@ wine_loader_folder() {
     if [ "$1" = arm64 ]; then
         echo "$wine_arm64_root/usr/lib/wine"
     elif [ "$TAMREL_WINE32" = emulated ]; then
-        echo "$wine_emulated_root/lib/wine"
+        echo "$TAMREL_WINE_EMULATED_ROOT/lib/wine"
     else
         echo "$wine_bin"
     fi
@@ -93,20 +93,28 @@ wine_fetch_emulators() {
     rm -rf "$download"
 }
 
-# The folder of the emulated x86 way, made anew each time so that it follows Wine's updates.
+# The folder of the emulated x86 way, named by the loaders and the emulator it holds: a Wine
+# update makes a new one, and runs at once share it. Exports TAMREL_WINE_EMULATED_ROOT.
 wine_make_emulated_root() {
-    local lib="$wine_emulated_root/lib"
-    rm -rf "$wine_emulated_root"
-    mkdir -p "$lib/wine" "$wine_emulated_root/share"
+    local key root making
+    key=$(cat "$wine_bin/wine" "$wine_bin/wine64" "$wine_emulators/qemu-i386" | sha256sum | cut -c1-16)
+    root="$TAMREL_CACHE/wine-emulated/$key"
+    export TAMREL_WINE_EMULATED_ROOT=$root
+    [ -d "$root" ] && return
+    making=$(mktemp -d "$TAMREL_CACHE/wine-emulated/.making.XXXXXX")
+    local lib="$making/lib"
+    mkdir -p "$lib/wine" "$making/share"
     # Copies, not links: a loader finds its libraries relative to the path it was started as.
     cp "$wine_bin/wine" "$wine_bin/wine64" "$lib/wine/"
     ln -s "$wine_bin/wineserver" "$lib/wine/wineserver"
     ln -s /usr/lib/i386-linux-gnu "$lib/i386-linux-gnu"
     ln -s /usr/lib/x86_64-linux-gnu "$lib/x86_64-linux-gnu"
-    ln -s /usr/share/wine "$wine_emulated_root/share/wine"
+    ln -s /usr/share/wine "$making/share/wine"
     printf '#!/bin/sh\n# Wine starts each 32-bit process through here.\nexec "%s" "$@"\n' \
         "$wine_emulators/qemu-i386" >"$lib/wine/wine-preloader"
     chmod +x "$lib/wine/wine-preloader"
+    # Another run may have made the same at the same time: its folder stands, this one goes.
+    mv -T "$making" "$root" 2>/dev/null || rm -rf "$making"
 }
 
 # Debian's arm64 Wine with everything it needs, unpacked into a root of its own.
@@ -165,25 +173,28 @@ wine_prepare() {
     case "$arch" in
         x86 | x64)
             if [ "$TAMREL_WINE32" = emulated ]; then
+                cache_lock wine-tools "fetching qemu's emulators"
                 wine_fetch_emulators
+                mkdir -p "$TAMREL_CACHE/wine-emulated"
                 wine_make_emulated_root
-                local loader="$wine_emulated_root/lib/wine"
+                cache_unlock wine-tools
+                local loader="$TAMREL_WINE_EMULATED_ROOT/lib/wine"
                 logged wine32-emulated "$loader/wine-preloader" "$loader/wine" --version ||
                     fail "running Wine's 32-bit loader under the i386 emulator" \
                         "$(log_of wine32-emulated)" \
                         "this machine runs 32-bit programs neither natively nor through qemu-i386; x86 cannot be tested here"
             fi
-            export WINEPREFIX="$TAMREL_CACHE/wine-prefix"
             ;;
         arm64)
+            cache_lock wine-tools "fetching qemu's emulators and Debian's arm64 Wine"
             wine_fetch_emulators
             wine_make_arm64_root
             wine_register_aarch64
+            cache_unlock wine-tools
             export QEMU_LD_PREFIX="$wine_arm64_root"
             logged wine-arm64 "$(wine_loader_folder arm64)/wine64" --version ||
                 fail "running Debian's arm64 Wine under the aarch64 emulator" "$(log_of wine-arm64)" \
                     "$(wine_aarch64_todo)"
-            export WINEPREFIX="$TAMREL_CACHE/wine-prefix-arm64"
             ;;
         *) fail "choosing a Wine for architecture '$arch'" "" "use x86, x64 or arm64" ;;
     esac
