@@ -41,10 +41,19 @@ show_placements() {
     awk '/ Testing: / { program = $3 } /mapped at/ { print "  " program ": " $0 }' "$log"
 }
 
+# One Wine session per CPU (at most four), and CTest gives each test that runs Windows
+# programs one of them: the tests run side by side, each session's programs on its own CPU.
+sessions=$(nproc)
+[ "$sessions" -le 4 ] || sessions=4
 # Every architecture runs even when one fails; the summary says which did.
 failed=()
 for arch in "${architectures[@]}"; do
-    bash "$here/with-wine.sh" "$arch" ctest --preset "$arch" --timeout 900 || failed+=("$arch")
+    spec="$root/build/$arch/wine-sessions.json"
+    jq -n --argjson count "$sessions" '{version: {major: 1, minor: 0},
+        local: [{wine: [range($count) | {id: tostring, slots: 1}]}]}' >"$spec"
+    bash "$here/with-wine.sh" --sessions "$sessions" "$arch" \
+        ctest --preset "$arch" --timeout 900 -j "$((sessions + 1))" --resource-spec-file "$spec" ||
+        failed+=("$arch")
     show_placements "$arch"
 done
 echo

@@ -12,12 +12,35 @@
 # The user's templates are back byte for byte after a pass, a fail and a run killed in the
 # middle. Bad arguments and folders get status 2; an editor that never comes up fails within
 # the time limit, with what the check saw, one that crashes is reported as ended, and nothing
-# is left running.
-#   check_editor_check.sh ARCH BIN   BIN: the tree's programs
+# is left running. The cases come in groups that CTest runs side by side, one test each.
+#   check_editor_check.sh ARCH BIN GROUP   BIN: the tree's programs; GROUP: as_built,
+#                                          changed_bytes, wrapped_boxes, wrapped_items_and_reader
+#                                          or other_editors
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 source "$root/tests/support/wine_checks.sh"
 bin=$2
+group=$3
+
+# The check's lines, named here once: the items in their order, each template command with its
+# file, and the lines that name them.
+items="Room, Object, Armour, Weapon, NPC, About"
+holds_the_items="Plugins > Tamrel Templates holds exactly $items, in order"
+items_plain="Plugins > Tamrel Templates and its six items are plain: none ticked, greyed or disabled, none with a shortcut"
+about_box='About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner'
+failure_box='"Tamrel Templates": "Can not read template!\n" [OK], no owner'
+#   opens ITEM FILE             the line of a template command with the user's template
+#   opens_own ITEM FILE         the line of a template command with the check's own
+#   without_templates ITEM      the line of a template command with no templates at all
+opens() {
+    printf '%s\n' "$1 opens one new document holding $2 as read in text mode"
+}
+opens_own() {
+    printf '%s\n' "$1 opens one new document holding the check's own $2"
+}
+without_templates() {
+    printf '%s\n' "with no plugins\tamrel_templates, $1 shows \"Can not read template!\n\" and opens no document"
+}
 
 windows() {
     wine_windows_path "$arch" "$1"
@@ -121,13 +144,12 @@ passes_the_plugin_as_built() {
     mkdir -p "$scratch/pictures"
     editor_check built "$editor" --pictures "$(windows "$scratch/pictures")" || status=$?
     [ "$status" = 0 ] && shows built "24 passed, 0 failed" &&
-        shows built "ok: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order" &&
-        shows built "ok: Plugins > Tamrel Templates and its six items are plain: none ticked, greyed or disabled, none with a shortcut" &&
-        shows built "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" &&
-        shows built "ok: NPC opens one new document holding the check's own npc.c (over 64 KiB of CR LF lines, many across 2048-byte blocks) as read in text mode (" &&
+        shows built "ok: $holds_the_items" && shows built "ok: $items_plain" &&
+        shows built "ok: $(opens Room room.c) (937 bytes)" &&
+        shows built "ok: $(opens_own NPC npc.c) (over 64 KiB of CR LF lines, many across 2048-byte blocks) as read in text mode (" &&
         shows built "ok: Room, with the second view current, fills a new document of the second view" &&
-        shows built 'ok: with no plugins\tamrel_templates, NPC shows "Can not read template!\n" and opens no document ("Tamrel Templates": "Can not read template!\n" [OK], no owner)' &&
-        shows built 'ok: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner' &&
+        shows built "ok: $(without_templates NPC) ($failure_box)" &&
+        shows built "ok: $about_box" &&
         shows built "ok: the picture of the document Room filled shows its text (the editor with the text drawn: " &&
         shows built "ok: the picture of the open submenu shows its items (the open submenu with its items: " &&
         grep -q "24 passed, 0 failed" "$scratch/built-summary.md" &&
@@ -209,14 +231,16 @@ mends_an_interrupted_run() {
     # In a subshell whose messages are dropped: the shell would report the kill.
     (editor_check interrupted "$editor") 2>/dev/null &
     local check=$!
+    # Until its templates are in place, or it has ended without them: a check that stops
+    # early (a menu not as expected, say) is reported at once, with its own lines.
     for ((waited = 0; waited < 1500; waited++)); do
-        [ ! -f "$marker" ] || break
+        [ ! -f "$marker" ] && kill -0 "$check" 2>/dev/null || break
         sleep 0.2
     done
     pkill -KILL -f "editor_check\.exe.*$(basename "$scratch").interrupted"
     wait "$check"
     [ -f "$marker" ] && [ -d "$editor/plugins/tamrel_templates.away-for-the-editor-check" ] || {
-        echo "  the killed check did not leave its templates in place of the user's:"
+        echo "  the check ended, or was killed, before its templates stood in place of the user's:"
         sed 's/^/    /' "$work/interrupted.log"
         return 1
     }
@@ -224,7 +248,7 @@ mends_an_interrupted_run() {
     editor_check interrupted-again "$editor" || status=$?
     [ "$status" = 0 ] &&
         shows interrupted-again "note: an interrupted check had left the templates aside: its own are removed, and plugins\tamrel_templates is back" &&
-        shows interrupted-again "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" &&
+        shows interrupted-again "ok: $(opens Room room.c) (937 bytes)" &&
         templates_as_installed "$editor" && nothing_left || {
         echo "  status $status"
         sed 's/^/    /' "$work/interrupted-again.log"
@@ -312,50 +336,72 @@ other_machine() {
             "$(windows "$folder")"
 }
 
-check "the check passes the plug-in as built, in the stand-in editor" passes_the_plugin_as_built
-# Its document picture shows the empty "new 1": a blank text area fails the picture too.
-check "the check fails a copy whose Room opens nothing, and its blank document picture" \
-    fails_broken room-opens-nothing \
-    "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" --pictures 4 \
-    'FAILED: Room opens one new document holding room.c as read in text mode: it showed "Tamrel Templates": "Can not read template!\n" [OK], no owner' \
-    'FAILED: the picture of the document Room filled shows its text: the text area stayed blank for 30 s: ' \
-    'ok: the picture of the open submenu shows its items' \
-    "ok: Object opens one new document holding object.c"
-check "the check fails a copy with an item renamed" fails_broken item-renamed \
-    "$(utf16_hex Armour)0000" "$(utf16_hex Armor)00000000" 6 \
-    "FAILED: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order: it holds Room, Object, Armor, Weapon, NPC, About" \
-    "FAILED: each template command opens its template: not run: the submenu is not as expected"
-check "the check fails a copy whose failure text lacks its line feed" fails_broken no-line-feed \
-    "$(utf16_hex 'template!')0a00" "$(utf16_hex 'template!')0000" 5 \
-    'FAILED: with no plugins\tamrel_templates, Room shows "Can not read template!\n" and opens no document: its text is not "Can not read template!" and a line feed: "Tamrel Templates": "Can not read template!" [OK], no owner' \
-    'ok: About shows one box'
-check "the check fails a copy whose boxes have OK and Cancel" fails_wrapped two-buttons 6 \
-    'FAILED: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner: it has not one OK button alone: "About Tamrel Templates": "' \
-    'FAILED: with no plugins\tamrel_templates, NPC shows "Can not read template!\n" and opens no document: it has not one OK button alone: "Tamrel Templates": "Can not read template!\n" [OK, Cancel], no owner' \
-    "ok: NPC opens one new document holding the check's own npc.c"
-check "the check fails a copy whose boxes have an owner" fails_wrapped owner 6 \
-    'FAILED: with no plugins\tamrel_templates, Room shows "Can not read template!\n" and opens no document: it has an owner window: "Tamrel Templates": "Can not read template!\n" [OK], owned by a "Notepad++" window' \
-    'FAILED: About shows one box, "About Tamrel Templates", of two lines, with one OK and no owner: it has an owner window: '
-check "the check fails a copy whose items are ticked" fails_wrapped ticked 1 \
-    "FAILED: Plugins > Tamrel Templates and its six items are plain: none ticked, greyed or disabled, none with a shortcut: Room is ticked; Object is ticked; Armour is ticked; Weapon is ticked; NPC is ticked; About is ticked" \
-    "ok: Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, NPC, About, in order"
-check "the check fails a copy whose reader keeps CR LF, on the check's own templates" \
-    fails_wrapped keeps-crlf 3 \
-    "FAILED: Room opens one new document holding the check's own room.c (CR LF and CR CR LF) as read in text mode: the document holds 51 bytes, not the 48 expected; from byte 17 it holds \"itor check\\r\\nline two\\r\\r\\nlast li\" where \"itor check\\nline two\\r\\nlast line\" was expected" \
-    "FAILED: Armour opens one new document holding the check's own armour.c (0x1A in the middle)" \
-    "FAILED: NPC opens one new document holding the check's own npc.c" \
-    "ok: Room opens one new document holding room.c as read in text mode (937 bytes)" \
-    "ok: Object opens one new document holding the check's own object.c"
-check "a run killed in the middle leaves the user's templates aside, and the next run puts them back" \
-    mends_an_interrupted_run
-check "the check fails a copy the editor cannot load, answering its box No" fails_unloadable
-check "the check fails an editor that does not come up in time, and leaves nothing running" \
-    fails_an_editor_that_never_comes_up
-check "the check reports an editor that crashed at start-up as ended, with its status" \
-    fails_an_editor_that_ends
-check "no editor folder given gets status 2" refused no-folder "no editor folder given"
-check "a missing folder gets status 2" refused missing "there is no editor folder" "$(windows "$scratch/nowhere")"
-mkdir -p "$scratch/empty"
-check "a folder without notepad++.exe gets status 2" refused empty "holds no notepad++.exe" "$(windows "$scratch/empty")"
-check "an editor of another architecture gets status 2, named" other_machine
+as_built() {
+    check "the check passes the plug-in as built, in the stand-in editor" passes_the_plugin_as_built
+    check "a run killed in the middle leaves the user's templates aside, and the next run puts them back" \
+        mends_an_interrupted_run
+}
+
+changed_bytes() {
+    # Its document picture shows the empty "new 1": a blank text area fails the picture too.
+    check "the check fails a copy whose Room opens nothing, and its blank document picture" \
+        fails_broken room-opens-nothing \
+        "$(bytes_hex 'tamrel_templates\room.c')" "$(bytes_hex 'tamrel_templates\roon.c')" --pictures 4 \
+        "FAILED: $(opens Room room.c): it showed $failure_box" \
+        'FAILED: the picture of the document Room filled shows its text: the text area is blank: the current document holds no text: ' \
+        'ok: the picture of the open submenu shows its items' \
+        "ok: $(opens Object object.c)"
+    check "the check fails a copy with an item renamed" fails_broken item-renamed \
+        "$(utf16_hex Armour)0000" "$(utf16_hex Armor)00000000" 6 \
+        "FAILED: $holds_the_items: it holds Room, Object, Armor, Weapon, NPC, About" \
+        "FAILED: each template command opens its template: not run: the submenu is not as expected"
+    check "the check fails a copy whose failure text lacks its line feed" fails_broken no-line-feed \
+        "$(utf16_hex 'template!')0a00" "$(utf16_hex 'template!')0000" 5 \
+        "FAILED: $(without_templates Room): its text is not \"Can not read template!\" and a line feed: \"Tamrel Templates\": \"Can not read template!\" [OK], no owner" \
+        "ok: $about_box"
+    check "the check fails a copy the editor cannot load, answering its box No" fails_unloadable
+}
+
+wrapped_boxes() {
+    check "the check fails a copy whose boxes have OK and Cancel" fails_wrapped two-buttons 6 \
+        "FAILED: $about_box: it has not one OK button alone: \"About Tamrel Templates\": \"" \
+        "FAILED: $(without_templates NPC): it has not one OK button alone: \"Tamrel Templates\": \"Can not read template!\\n\" [OK, Cancel], no owner" \
+        "ok: $(opens_own NPC npc.c)"
+    check "the check fails a copy whose boxes have an owner" fails_wrapped owner 6 \
+        "FAILED: $(without_templates Room): it has an owner window: \"Tamrel Templates\": \"Can not read template!\\n\" [OK], owned by a \"Notepad++\" window" \
+        "FAILED: $about_box: it has an owner window: "
+}
+
+wrapped_items_and_reader() {
+    check "the check fails a copy whose items are ticked" fails_wrapped ticked 1 \
+        "FAILED: $items_plain: Room is ticked; Object is ticked; Armour is ticked; Weapon is ticked; NPC is ticked; About is ticked" \
+        "ok: $holds_the_items"
+    check "the check fails a copy whose reader keeps CR LF, on the check's own templates" \
+        fails_wrapped keeps-crlf 3 \
+        "FAILED: $(opens_own Room room.c) (CR LF and CR CR LF) as read in text mode: the document holds 51 bytes, not the 48 expected; from byte 17 it holds \"itor check\\r\\nline two\\r\\r\\nlast li\" where \"itor check\\nline two\\r\\nlast line\" was expected" \
+        "FAILED: $(opens_own Armour armour.c) (0x1A in the middle)" \
+        "FAILED: $(opens_own NPC npc.c)" \
+        "ok: $(opens Room room.c) (937 bytes)" \
+        "ok: $(opens_own Object object.c)"
+}
+
+other_editors() {
+    check "the check fails an editor that does not come up in time, and leaves nothing running" \
+        fails_an_editor_that_never_comes_up
+    check "the check reports an editor that crashed at start-up as ended, with its status" \
+        fails_an_editor_that_ends
+    check "no editor folder given gets status 2" refused no-folder "no editor folder given"
+    check "a missing folder gets status 2" refused missing "there is no editor folder" "$(windows "$scratch/nowhere")"
+    mkdir -p "$scratch/empty"
+    check "a folder without notepad++.exe gets status 2" refused empty "holds no notepad++.exe" "$(windows "$scratch/empty")"
+    check "an editor of another architecture gets status 2, named" other_machine
+}
+
+case "$group" in
+    as_built | changed_bytes | wrapped_boxes | wrapped_items_and_reader | other_editors) "$group" ;;
+    *)
+        echo "no group of checks named '$group'"
+        give_up
+        ;;
+esac
 finish_checks

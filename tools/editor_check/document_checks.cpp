@@ -51,7 +51,7 @@ std::string documentProblem(CheckRun& run, UINT id, const std::string& expected)
 
 void checkUserTemplates(CheckRun& run, const std::vector<UINT>& ids) {
     for (std::size_t i = 0; i < ids.size() && i < kTemplateCount; ++i) {
-        const TemplateCommand& command = kTemplateCommands[i];
+        const SubmenuItem& command = kSubmenu[i];
         std::string name = utf8(command.item) + " opens one new document holding " +
                            utf8(command.file) + " as read in text mode";
         std::string expected;
@@ -63,7 +63,8 @@ void checkUserTemplates(CheckRun& run, const std::vector<UINT>& ids) {
         record(run.report, problem.empty(), name,
                problem.empty() ? std::to_string(expected.size()) + " bytes" : problem);
         if (i == 0) {
-            pictureOfDocument(run, "the document Room filled", L"room-document.png");
+            pictureOfDocument(run, "the document " + utf8(command.item) + " filled",
+                              L"room-document.png");
         }
     }
 }
@@ -71,9 +72,9 @@ void checkUserTemplates(CheckRun& run, const std::vector<UINT>& ids) {
 void checkCheckTemplates(CheckRun& run, const std::vector<UINT>& ids) {
     for (std::size_t i = 0; i < ids.size() && i < kTemplateCount; ++i) {
         const CheckTemplate& own = checkTemplates()[i];
-        std::string name =
-            utf8(kTemplateCommands[i].item) + " opens one new document holding the check's own " +
-            utf8(kTemplateCommands[i].file) + " (" + own.holds + ") as read in text mode";
+        std::string name = utf8(kSubmenu[i].item) +
+                           " opens one new document holding the check's own " +
+                           utf8(kSubmenu[i].file) + " (" + own.holds + ") as read in text mode";
         std::string problem = documentProblem(run, ids[i], own.expected);
         record(run.report, problem.empty(), name,
                problem.empty() ? std::to_string(own.expected.size()) + " bytes" : problem);
@@ -81,8 +82,9 @@ void checkCheckTemplates(CheckRun& run, const std::vector<UINT>& ids) {
 }
 
 void checkSecondView(CheckRun& run, UINT roomId) {
+    const SubmenuItem& room = kSubmenu[0];
     std::string name =
-        "Room, with the second view current, fills a new document of the second view";
+        utf8(room.item) + ", with the second view current, fills a new document of the second view";
     DWORD_PTR result = 0;
     SendMessageTimeoutW(editorMainWindow(run.editor), WM_COMMAND,
                         MAKEWPARAM(IDM_VIEW_GOTO_ANOTHER_VIEW, 0), 0, SMTO_NORMAL, kAskTimeoutMs,
@@ -95,7 +97,7 @@ void checkSecondView(CheckRun& run, UINT roomId) {
         return;
     }
     std::string expected;
-    readWholeFile(templatesFolder(run) + L"\\" + kTemplateCommands[0].file, L"rt", expected);
+    readWholeFile(templatesFolder(run) + L"\\" + room.file, L"rt", expected);
     Outcome outcome = pick(run, roomId, commandTimeoutMs(expected.size()));
     std::string problem;
     if (!outcome.boxes.empty()) {
@@ -109,7 +111,7 @@ void checkSecondView(CheckRun& run, UINT roomId) {
                   std::to_string(outcome.before.inSecond) + " -> " +
                   std::to_string(outcome.after.inSecond) + ")";
     } else if (outcome.after.text != expected) {
-        problem = "the second view's new document does not hold room.c: " +
+        problem = "the second view's new document does not hold " + utf8(room.file) + ": " +
                   firstDifference(outcome.after.text, expected);
     }
     record(run.report, problem.empty(), name, problem);

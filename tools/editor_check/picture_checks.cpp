@@ -27,11 +27,11 @@ void judge(CheckRun& run, const std::string& name, const std::wstring& verdict,
 
 } // namespace
 
-void pictureOfDocument(CheckRun& run, const char* what, const wchar_t* file) {
+void pictureOfDocument(CheckRun& run, const std::string& what, const wchar_t* file) {
     if (run.pictures.empty()) {
         return;
     }
-    const std::string name = std::string("the picture of ") + what + " shows its text";
+    const std::string name = "the picture of " + what + " shows its text";
     const std::wstring path = picturePath(run, file);
     const DWORD started = GetTickCount();
     for (;;) {
@@ -50,17 +50,20 @@ void pictureOfDocument(CheckRun& run, const char* what, const wchar_t* file) {
         OffsetRect(&text, -window.left, -window.top);
         const bool drawn = markedPixels(picture, text) >= kDrawnTextPixels;
         const bool late = GetTickCount() - started >= kDrawLimitMs;
-        if (drawn || late || oneColour(picture)) {
+        // A document with nothing to draw shows a blank text area at once: no wait helps it.
+        const bool nothingToDraw = state.text.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (drawn || late || nothingToDraw || oneColour(picture)) {
             std::string saved = savePng(picture, path);
             judge(run, name,
                   !saved.empty()       ? kPictureFailed
                   : oneColour(picture) ? kPictureNoDesktop
                   : drawn              ? kPictureShows
                                        : kPictureBlank,
-                  !saved.empty() ? saved
-                  : drawn        ? "the editor with the text drawn"
-                                 : "the text area stayed blank for " +
-                                std::to_string(kDrawLimitMs / 1000) + " s",
+                  !saved.empty()  ? saved
+                  : drawn         ? "the editor with the text drawn"
+                  : nothingToDraw ? "the text area is blank: the current document holds no text"
+                                  : "the text area stayed blank for " +
+                                        std::to_string(kDrawLimitMs / 1000) + " s",
                   path);
             return;
         }

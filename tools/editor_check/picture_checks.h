@@ -6,7 +6,7 @@
 #include "tools/editor_check/check_run.h"
 
 // The editor with the current document's text drawn, saved as FILE in the pictures' folder.
-void pictureOfDocument(CheckRun& run, const char* what, const wchar_t* file);
+void pictureOfDocument(CheckRun& run, const std::string& what, const wchar_t* file);
 
 // The editor with the plug-in's submenu open, saved as submenu.png.
 void pictureOfSubmenu(CheckRun& run);
