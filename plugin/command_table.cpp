@@ -13,11 +13,14 @@ struct CommandEntry {
 };
 
 // Menu order. Every name fits the host's name field with room to spare.
-constexpr CommandEntry kCommands[kCommandCount] = {
+constexpr CommandEntry kCommands[] = {
     {L"Room", insertRoomTemplate},     {L"Object", insertObjectTemplate},
     {L"Armour", insertArmourTemplate}, {L"Weapon", insertWeaponTemplate},
     {L"NPC", insertNpcTemplate},       {L"About", showAbout},
 };
+// Unsized, so that a missing entry fails here rather than leave a null command in the table.
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == kCommandCount,
+              "one entry for each command of the table");
 
 void setCommand(FuncItem& item, const CommandEntry& entry) {
     lstrcpyW(item.itemName, entry.name);

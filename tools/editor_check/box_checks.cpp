@@ -60,7 +60,7 @@ void checkAbout(CheckRun& run, UINT id) {
 
 void checkUnreadableTemplates(CheckRun& run, const std::vector<UINT>& ids, const char* why) {
     for (std::size_t i = 0; i < ids.size() && i < kTemplateCount; ++i) {
-        std::string name = std::string("with ") + why + ", " + utf8(kTemplateCommands[i].item) +
+        std::string name = std::string("with ") + why + ", " + utf8(kSubmenu[i].item) +
                            " shows \"Can not read template!\\n\" and opens no document";
         Outcome outcome = pick(run, ids[i]);
         std::string problem;

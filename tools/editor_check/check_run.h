@@ -22,16 +22,29 @@ constexpr wchar_t kPluginName[] = L"Tamrel Templates";
 constexpr unsigned kAskTimeoutMs = 30000;
 constexpr unsigned kBoxReadLimitMs = 20000;
 
-struct TemplateCommand {
+// The submenu as the plug-in makes it, in its order: the template commands, each with the
+// template file it reads, then About, which reads none. Every list of the check comes from here.
+struct SubmenuItem {
     const wchar_t* item;
-    const wchar_t* file;
+    const wchar_t* file; // null for About
 };
-constexpr TemplateCommand kTemplateCommands[] = {{L"Room", L"room.c"},
-                                                 {L"Object", L"object.c"},
-                                                 {L"Armour", L"armour.c"},
-                                                 {L"Weapon", L"weapon.c"},
-                                                 {L"NPC", L"npc.c"}};
-constexpr std::size_t kTemplateCount = std::size(kTemplateCommands);
+constexpr SubmenuItem kSubmenu[] = {{L"Room", L"room.c"},     {L"Object", L"object.c"},
+                                    {L"Armour", L"armour.c"}, {L"Weapon", L"weapon.c"},
+                                    {L"NPC", L"npc.c"},       {L"About", nullptr}};
+constexpr std::size_t kItemCount = std::size(kSubmenu);
+
+constexpr std::size_t leadingTemplateCommands() {
+    std::size_t count = 0;
+    while (count < kItemCount && kSubmenu[count].file != nullptr) {
+        ++count;
+    }
+    return count;
+}
+// The template commands lead, and About closes the submenu: the first kTemplateCount items
+// of kSubmenu are the template commands.
+constexpr std::size_t kTemplateCount = leadingTemplateCommands();
+constexpr std::size_t kAboutPosition = kTemplateCount;
+static_assert(kAboutPosition + 1 == kItemCount, "About alone reads no template, and comes last");
 
 inline std::wstring templatesFolder(const CheckRun& run) {
     return run.editorFolder + L"\\plugins\\tamrel_templates";

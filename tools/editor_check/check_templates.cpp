@@ -60,7 +60,7 @@ std::string failed(const char* what, const std::wstring& path) {
 } // namespace
 
 const CheckTemplate* checkTemplates() {
-    static const CheckTemplate templates[kTemplateCount] = {
+    static const CheckTemplate templates[] = {
         {"// Room of the editor check\r\nline two\r\r\nlast line\r\n",
          "// Room of the editor check\nline two\r\nlast line\n", "CR LF and CR CR LF"},
         {"one\rtwo\nthree\r", "one\rtwo\nthree\r", "a lone CR, also at its end"},
@@ -71,6 +71,7 @@ const CheckTemplate* checkTemplates() {
          "NUL, bytes of 0x80 and above, no final line end"},
         largeTemplate(),
     };
+    static_assert(std::size(templates) == kTemplateCount, "one template for each command");
     return templates;
 }
 
@@ -97,7 +98,7 @@ std::string installCheckTemplates(CheckRun& run) {
         return failed("the check's templates could not be written into", folder);
     }
     for (std::size_t i = 0; i < kTemplateCount; ++i) {
-        if (!writeFile(folder + L"\\" + kTemplateCommands[i].file, checkTemplates()[i].bytes)) {
+        if (!writeFile(folder + L"\\" + kSubmenu[i].file, checkTemplates()[i].bytes)) {
             return failed("the check's templates could not be written into", folder);
         }
     }
@@ -109,8 +110,8 @@ bool removeCheckTemplates(CheckRun& run) {
     if (!exists(folder + L"\\" + kMarker)) {
         return true; // not the check's: nothing to remove
     }
-    for (const TemplateCommand& command : kTemplateCommands) {
-        DeleteFileW((folder + L"\\" + command.file).c_str());
+    for (std::size_t i = 0; i < kTemplateCount; ++i) {
+        DeleteFileW((folder + L"\\" + kSubmenu[i].file).c_str());
     }
     DeleteFileW((folder + L"\\" + kMarker).c_str());
     return RemoveDirectoryW(folder.c_str()) != 0;

@@ -12,7 +12,7 @@ struct CheckTemplate {
     const char* holds;    // for the report: what it holds
 };
 
-// In the order of kTemplateCommands.
+// In the order of the template commands in kSubmenu.
 const CheckTemplate* checkTemplates();
 
 // True when the check's templates are in the folder, or the user's are renamed away: what an

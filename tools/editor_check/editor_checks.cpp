@@ -146,11 +146,12 @@ void runEditorChecks(CheckRun& run) {
     if (!checkMenu(run, ids)) {
         failNotRun(run, "the submenu is not as expected");
     } else {
-        checkUserTemplates(run, ids);
+        const std::vector<UINT> templateIds(ids.begin(), ids.begin() + kTemplateCount);
+        checkUserTemplates(run, templateIds);
         pictureOfSubmenu(run);
-        checkAbout(run, ids[5]);
-        checkSecondView(run, ids[0]);
-        checkWithTemplatesAside(run, std::vector<UINT>(ids.begin(), ids.begin() + 5));
+        checkAbout(run, ids[kAboutPosition]);
+        checkSecondView(run, templateIds.front());
+        checkWithTemplatesAside(run, templateIds);
     }
     bool closed = closeEditor(run.editor, kCloseWaitMs);
     record(run.report, closed, "the editor closed when asked, saving nothing",

@@ -5,7 +5,20 @@
 
 namespace {
 
-const wchar_t* const kItems[] = {L"Room", L"Object", L"Armour", L"Weapon", L"NPC", L"About"};
+// "Room, Object, ..., About", as the lines name the items.
+std::string itemNames() {
+    std::string names;
+    for (const SubmenuItem& item : kSubmenu) {
+        names += (names.empty() ? "" : ", ") + utf8(item.item);
+    }
+    return names;
+}
+
+std::string countWord(std::size_t count) {
+    const char* const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                 "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+    return count < std::size(words) ? words[count] : std::to_string(count);
+}
 
 // What sets an entry apart from a plain, enabled, unticked one without a shortcut: empty
 // when nothing does.
@@ -61,10 +74,10 @@ bool checkMenu(CheckRun& run, std::vector<UINT>& ids) {
     std::string names;
     const std::vector<Submenu> menu = askMenu(run);
     const Submenu* plugin = findPlugin(menu, names);
-    std::string name = "Plugins > Tamrel Templates holds exactly Room, Object, Armour, Weapon, "
-                       "NPC, About, in order";
-    std::string stateName = "Plugins > Tamrel Templates and its six items are plain: none "
-                            "ticked, greyed or disabled, none with a shortcut";
+    std::string name = "Plugins > Tamrel Templates holds exactly " + itemNames() + ", in order";
+    std::string stateName = "Plugins > Tamrel Templates and its " + countWord(kItemCount) +
+                            " items are plain: none ticked, greyed or disabled, none with a "
+                            "shortcut";
     if (plugin == nullptr) {
         record(run.report, false, name,
                "Plugins holds " + (names.empty() ? std::string("nothing") : names));
@@ -72,11 +85,12 @@ bool checkMenu(CheckRun& run, std::vector<UINT>& ids) {
         return false;
     }
     std::string found;
-    bool same = plugin->items.size() == std::size(kItems);
+    bool same = plugin->items.size() == kItemCount;
     for (std::size_t i = 0; i < plugin->items.size(); ++i) {
         const MenuEntry& item = plugin->items[i];
         found += (found.empty() ? "" : ", ") + utf8(withoutShortcut(item.text));
-        same = same && withoutShortcut(item.text) == kItems[i] && !(item.type & MFT_SEPARATOR);
+        same =
+            same && withoutShortcut(item.text) == kSubmenu[i].item && !(item.type & MFT_SEPARATOR);
         ids.push_back(item.id);
     }
     record(run.report, same, name, same ? "" : "it holds " + found);
