@@ -3,8 +3,9 @@
 # opened: the one CTest gave the test that runs it, or the first. CTest runs every test
 # program through it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/command.sh"
-# The program's status is this script's, whatever it is.
+# The program's status is this script's, whatever it is: no failure to report.
 set +e
+trap - ERR
 
 usage() {
     cat <<'EOF_USAGE'

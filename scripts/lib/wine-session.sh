@@ -246,9 +246,12 @@ wine_display_start() {
 
 wine_session_start() {
     local arch=$1 k=$2 session="$TAMREL_WINE_RUN/$2" prefix_arch todo
+    # Started in the background: its own failures are said here.
+    tamrel_subshell_reports=$BASH_SUBSHELL
     prefix_arch=$(wine_prefix_arch "$arch")
     [ "${TAMREL_USE_DISPLAY:-}" = 1 ] || wine_display_start "$session" "$(cat "$session/cpu")"
     (
+        tamrel_subshell_reports=$BASH_SUBSHELL
         wine_session_enter "$k"
         [ "$arch" != arm64 ] || wine_map_project_drive
         logged "wine-server-$arch" taskset -c "$wine_cpu" "$wine_server" -p ||

@@ -122,7 +122,35 @@ every_command_answers_help() {
     }
 }
 
+# A step that fails where nothing handles it is named, with its status and place, once: in a
+# function, through a command substitution, and in a background subshell that reports its own.
+names_an_unhandled_failure() {
+    local status=0 folder="$work/unhandled"
+    mkdir -p "$folder"
+    printf '%s\n' "source \"$root/scripts/lib/command.sh\"" \
+        "read_file() { local text; text=\$(cat \"$folder/missing\"); }" read_file >"$folder/step.sh"
+    bash "$folder/step.sh" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(grep -c FAILED "$work/err")" = 1 ] &&
+        grep -qF "step: FAILED: the step 'text=\$(cat \"$folder/missing\")' (step.sh, line 2) ended with status 1." "$work/err" &&
+        grep -q "What to do: " "$work/err" || {
+        echo "  step.sh: status $status; it printed:"
+        sed 's/^/    /' "$work/out" "$work/err"
+        return 1
+    }
+    printf '%s\n' "source \"$root/scripts/lib/command.sh\"" \
+        '( tamrel_subshell_reports=$BASH_SUBSHELL; false ) &' 'wait $! || exit 1' >"$folder/background.sh"
+    status=0
+    bash "$folder/background.sh" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(grep -c FAILED "$work/err")" = 1 ] &&
+        grep -qF "background: FAILED: the step 'false' (background.sh, line 2) ended with status 1." "$work/err" || {
+        echo "  background.sh: status $status; it printed:"
+        sed 's/^/    /' "$work/out" "$work/err"
+        return 1
+    }
+}
+
 check "every command at the top of scripts/ has its --help case" every_command_answers_help
+check "a step that fails where nothing handles it is named, once" names_an_unhandled_failure
 check "in-container.sh without docker names Docker and stops" refuses_without_docker
 for entry in "${cases[@]}"; do
     IFS='|' read -r script arguments status phrase <<<"$entry"
