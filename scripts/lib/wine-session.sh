@@ -36,17 +36,19 @@ wine_template() {
     if [ "$1" = arm64 ]; then echo "$TAMREL_CACHE/wine-prefix-arm64"; else echo "$TAMREL_CACHE/wine-prefix"; fi
 }
 
-# The file whose date Wine writes into a prefix's .update-timestamp when it sets the prefix up:
-# a prefix with another date was made by another Wine.
-wine_inf() {
-    if [ "$1" = arm64 ]; then echo "$wine_arm64_root/usr/share/wine/wine.inf"; else echo /usr/share/wine/wine.inf; fi
+# What a template prefix was made by: the Wine whose wine.inf, the file Wine sets a prefix up
+# from, has this path and date. A template made by another is made anew.
+wine_template_maker() {
+    local inf=/usr/share/wine/wine.inf
+    [ "$1" != arm64 ] || inf="$wine_arm64_root/usr/share/wine/wine.inf"
+    echo "$inf $(stat -c %Y "$inf")"
 }
 
 wine_template_current() {
     local template
     template=$(wine_template "$1")
     [ -f "$template/system.reg" ] &&
-        [ "$(head -c 20 "$template/.update-timestamp" 2>/dev/null | tr -dc 0-9)" = "$(stat -c %Y "$(wine_inf "$1")")" ]
+        [ "$(cat "$template/.made-by" 2>/dev/null)" = "$(wine_template_maker "$1")" ]
 }
 
 wine_template_ready() {
@@ -57,7 +59,7 @@ wine_template_ready() {
     cache_lock "wine-prefix-$prefix_arch" "making the Wine prefix for $prefix_arch"
     if ! wine_template_current "$arch"; then
         if [ -d "$template" ]; then
-            echo "$script_name: making the Wine prefix for $arch anew: Wine has changed (about 20 s, once)"
+            echo "$script_name: making the Wine prefix for $arch anew, for the Wine installed now (about 20 s, once)"
         else
             echo "$script_name: creating the Wine prefix for $arch (about 20 s, once)"
         fi
@@ -77,6 +79,7 @@ wine_template_ready() {
                 "look at the log; the half-made prefix was moved to $template.failed; run again to retry"
         fi
         wine_remove_server_folder "$making"
+        wine_template_maker "$arch" >"$making/.made-by"
         # Sessions opened before keep their copies: theirs are links to the old files.
         rm -rf "$template.old" && { [ ! -d "$template" ] || mv "$template" "$template.old"; }
         mv "$making" "$template" && rm -rf "$template.old"
