@@ -36,7 +36,19 @@ build_dev_tree() {
     logged "configure-$arch" cmake --preset "$arch" "${options[@]}" ||
         fail "configuring the $arch build tree" "$(log_of "configure-$arch")" \
             "run bash scripts/setup.sh, which makes what the tree needs, or remove build/$arch"
-    cmake --build --preset "$arch" "$@"
+    # Zig builds its C and C++ runtimes for ARM64 Windows (MinGW-w64's C library, libc++) as
+    # the first programs link, with many warnings of its own: the first build with Zig's cache
+    # goes to its log, and the builds after it find the runtimes made.
+    local quiet="$TAMREL_CACHE/zig-cache/tamrel-arm64-tree-built"
+    if [ "$arch" = arm64 ] && [ ! -f "$quiet" ]; then
+        echo "$script_name: building the arm64 tree, and Zig's runtimes with it (once, some minutes; log: $(log_of build-arm64-first))" >&2
+        logged build-arm64-first cmake --build --preset "$arch" "$@" ||
+            fail "building the arm64 tree" "$(log_of build-arm64-first)" \
+                "the log says what failed; remove build/arm64 to build it anew"
+        mkdir -p "$(dirname "$quiet")" && touch "$quiet"
+    else
+        cmake --build --preset "$arch" "$@"
+    fi
     release_lock "$tamrel_root/build/.$arch.lock"
 }
 

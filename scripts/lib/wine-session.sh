@@ -135,17 +135,24 @@ wine_session_stop() {
     fi
 }
 
+# Stops every session of a run's folder (ARCH.XXXXXX) and removes the folder.
+#   wine_run_stop FOLDER
+wine_run_stop() {
+    local run=$1 arch session
+    arch=$(basename "$run")
+    arch=${arch%%.*}
+    for session in "$run"/[0-9]*; do
+        [ ! -d "$session" ] || wine_session_stop "$arch" "$session"
+    done
+    rm -rf "$run"
+}
+
 # Closes the sessions of runs that ended without closing them. Holds the sessions lock.
 wine_sessions_reap() {
-    local run session arch
+    local run
     for run in "$wine_sessions_root"/*.*; do
         [ -d "$run" ] && ! wine_run_lives "$run" || continue
-        arch=$(basename "$run")
-        arch=${arch%%.*}
-        for session in "$run"/[0-9]*; do
-            [ ! -d "$session" ] || wine_session_stop "$arch" "$session"
-        done
-        rm -rf "$run"
+        wine_run_stop "$run"
         echo "$script_name: removed the Wine sessions that an ended run had left ($run)" >&2
     done
 }
@@ -279,14 +286,8 @@ wine_session_start() {
 }
 
 wine_sessions_close() {
-    local arch session
     [ -n "${TAMREL_WINE_RUN:-}" ] && [ -d "$TAMREL_WINE_RUN" ] || return 0
-    arch=$(basename "$TAMREL_WINE_RUN")
-    arch=${arch%%.*}
-    for session in "$TAMREL_WINE_RUN"/[0-9]*; do
-        [ ! -d "$session" ] || wine_session_stop "$arch" "$session"
-    done
-    rm -rf "$TAMREL_WINE_RUN"
+    wine_run_stop "$TAMREL_WINE_RUN"
     kill "${wine_lock_holder:-}" 2>/dev/null || true
 }
 
