@@ -42,7 +42,7 @@ cp "$bin/stalled_editor.exe" "$kept"
 export root arch kept
 
 run_folder() {
-    sed -n 's/^run folder: //p' "$work/$1.log"
+    sed -n 's/^run folder: //p' "$work/$1.log" 2>/dev/null
 }
 
 # Nothing of the run NAME is left: its folder, its wineserver (found by its prefix), its display.
