@@ -1,12 +1,7 @@
 # Wine sessions: every run under Wine (scripts/with-wine.sh) opens sessions of its own, so that
 # any number of the project's runs go at once on one machine, as one user with one cache, and
 # none touches another's. A session is:
-#   - a Wine prefix of its own, copied from a template that is made once per kind of prefix (x86
-#     and x64 share one kind, arm64 has its own) and kept in the cache. The copy's Windows images
-#     are hard links to the template's, which Wine only reads: the copy's Wine never updates
-#     them (its .update-timestamp says "disable"), and the template is made anew when Wine
-#     changes. Its registry and every other file are its own. 0.1 s and no space, where a whole
-#     copy of the 1.3 GB prefix takes 5 s;
+#   - a Wine prefix of its own, a copy of the template prefix of its kind (wine-template.sh);
 #   - a virtual display of its own (Xvfb picks a free display number itself, -displayfd);
 #   - one wineserver, the prefix's alone (wineserver keys its servers by the prefix's folder);
 #   - one CPU, which its wineserver, display and Windows programs keep to: message round trips
@@ -19,8 +14,7 @@
 # nobody holds is what a killed run left: the next run to open sessions stops its servers,
 # removes it and says so. Nothing of another live run is ever touched.
 #
-# Source after wine-arch.sh. Then:
-#   wine_template_ready ARCH     makes the template prefix of ARCH's kind, or anew when stale
+# Source after wine-arch.sh. Then, beside what wine-template.sh defines:
 #   wine_sessions_open ARCH N    opens the run's folder with N sessions, each with its prefix and
 #                                CPU; exports TAMREL_WINE_RUN, the folder
 #   wine_session_start ARCH K    starts session K: its display, wineserver and Wine's services
@@ -30,79 +24,9 @@
 #   wine_session_of_test         prints the session CTest gave the test that runs now (0 when
 #                                none was given: outside CTest, or with one session)
 
+source "$(dirname "${BASH_SOURCE[0]}")/wine-template.sh"
+
 wine_sessions_root="$TAMREL_CACHE/wine-sessions"
-
-wine_template() {
-    if [ "$1" = arm64 ]; then echo "$TAMREL_CACHE/wine-prefix-arm64"; else echo "$TAMREL_CACHE/wine-prefix"; fi
-}
-
-# What a template prefix was made by: the Wine whose wine.inf, the file Wine sets a prefix up
-# from, has this path and date. A template made by another is made anew.
-wine_template_maker() {
-    local inf=/usr/share/wine/wine.inf
-    [ "$1" != arm64 ] || inf="$wine_arm64_root/usr/share/wine/wine.inf"
-    echo "$inf $(stat -c %Y "$inf")"
-}
-
-wine_template_current() {
-    local template
-    template=$(wine_template "$1")
-    [ -f "$template/system.reg" ] &&
-        [ "$(cat "$template/.made-by" 2>/dev/null)" = "$(wine_template_maker "$1")" ]
-}
-
-wine_template_ready() {
-    local arch=$1 template prefix_arch
-    wine_template_current "$arch" && return
-    template=$(wine_template "$arch")
-    prefix_arch=$(wine_prefix_arch "$arch")
-    cache_lock "wine-prefix-$prefix_arch" "making the Wine prefix for $prefix_arch"
-    if ! wine_template_current "$arch"; then
-        if [ -d "$template" ]; then
-            echo "$script_name: making the Wine prefix for $arch anew, for the Wine installed now (about 20 s, once)"
-        else
-            echo "$script_name: creating the Wine prefix for $arch (about 20 s, once)"
-        fi
-        local making="$template.making"
-        rm -rf "$making" "$template.failed"
-        wine_command "$prefix_arch"
-        create_prefix() {
-            WINEPREFIX=$making "${wine_words[@]}" wineboot -i &&
-                # Without a window manager Wine pauses after every closed window unless it manages none.
-                WINEPREFIX=$making "${wine_words[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
-                WINEPREFIX=$making "$wine_server" -w
-        }
-        # Its wineserver, which outlives wineboot for a few seconds, must not hold the lock.
-        if ! logged "wine-prefix-$prefix_arch" without_cache_locks create_prefix; then
-            mv "$making" "$template.failed" 2>/dev/null || true
-            fail "creating the Wine prefix $template" "$(log_of "wine-prefix-$prefix_arch")" \
-                "look at the log; the half-made prefix was moved to $template.failed; run again to retry"
-        fi
-        wine_remove_server_folder "$making"
-        wine_template_maker "$arch" >"$making/.made-by"
-        # Sessions opened before keep their copies: theirs are links to the old files.
-        rm -rf "$template.old" && { [ ! -d "$template" ] || mv "$template" "$template.old"; }
-        mv "$making" "$template" && rm -rf "$template.old"
-    fi
-    cache_unlock "wine-prefix-$prefix_arch"
-}
-
-# The wineserver that serves the prefixes of ARCH's kind.
-wine_server_of() {
-    if [ "$1" = arm64 ]; then echo "$wine_arm64_root/usr/lib/wine/wineserver"; else echo "$wine_bin/wineserver"; fi
-}
-
-# Debian's Wine keeps each prefix's server socket in a folder of its own under /tmp, whose name
-# the prefix's file wineserver holds; the server leaves it when it stops. Removes it, and the
-# file, once the prefix's server has stopped.
-#   wine_remove_server_folder PREFIX
-wine_remove_server_folder() {
-    local name
-    name=$(cat "$1/wineserver" 2>/dev/null) || return 0
-    rm -f "$1/wineserver"
-    [[ $name =~ ^wine-[A-Za-z0-9]{6}$ ]] || return 0
-    rm -rf "${TMPDIR:-/tmp}/$name"
-}
 
 # The CPUs this process may run on, one a line.
 wine_usable_cpus() {
@@ -168,23 +92,6 @@ wine_least_used_cpu() {
         fi
     done
     echo "$best"
-}
-
-# A copy of the template prefix: Windows images linked, every other file copied.
-#   wine_copy_prefix TEMPLATE COPY
-wine_copy_prefix() {
-    local template=$1 copy=$2
-    if ! cp -a --link "$template" "$copy" 2>/dev/null; then
-        rm -rf "$copy"
-        cp -a "$template" "$copy" || return 1
-    fi
-    find "$copy" -type f -links +1 ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' \
-        -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' \
-        -o -iname '*.ds' -o -iname '*.tlb' -o -iname '*.nls' -o -iname '*.msstyles' \) \
-        -exec sh -c 'for file; do cp -p "$file" "$file.own" && mv -f "$file.own" "$file"; done' sh {} + &&
-        echo disable >"$copy/.update-timestamp" &&
-        # Its server's folder of its own, which Wine makes at the first start.
-        rm -f "$copy/wineserver"
 }
 
 wine_sessions_open() {
