@@ -48,11 +48,12 @@ sessions=$(nproc)
 # Every architecture runs even when one fails; the summary says which did.
 failed=()
 for arch in "${architectures[@]}"; do
-    spec="$root/build/$arch/wine-sessions.json"
+    # CTest's resources file: the sessions, each with room for one test.
+    sessions_file="$root/build/$arch/wine-sessions.json"
     jq -n --argjson count "$sessions" '{version: {major: 1, minor: 0},
-        local: [{wine: [range($count) | {id: tostring, slots: 1}]}]}' >"$spec"
+        local: [{wine: [range($count) | {id: tostring, slots: 1}]}]}' >"$sessions_file"
     bash "$here/with-wine.sh" --sessions "$sessions" "$arch" \
-        ctest --preset "$arch" --timeout 900 -j "$((sessions + 1))" --resource-spec-file "$spec" ||
+        ctest --preset "$arch" --timeout 900 -j "$((sessions + 1))" --resource-spec-file "$sessions_file" ||
         failed+=("$arch")
     show_placements "$arch"
 done
