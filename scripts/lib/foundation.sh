@@ -81,12 +81,19 @@ release_lock() {
     unset "held_locks[$1]"
 }
 
+# Closes, in this shell, the files of the locks the script holds, without releasing them:
+# for a subshell that becomes a process of its own, which may outlive the lock's holder.
+close_held_locks() {
+    local fd
+    for fd in "${held_locks[@]}"; do
+        eval "exec $fd>&-"
+    done
+}
+
 # Runs a command in a subshell without the cache's locks that this script holds: for servers
 # and other processes that may outlive the lock's holder.
 #   without_cache_locks COMMAND...
 without_cache_locks() (
-    for fd in "${held_locks[@]}"; do
-        eval "exec $fd>&-"
-    done
+    close_held_locks
     "$@"
 )

@@ -101,6 +101,7 @@ wine_make_emulated_root() {
     root="$TAMREL_CACHE/wine-emulated/$key"
     export TAMREL_WINE_EMULATED_ROOT=$root
     [ -d "$root" ] && return
+    mkdir -p "$TAMREL_CACHE/wine-emulated"
     making=$(mktemp -d "$TAMREL_CACHE/wine-emulated/.making.XXXXXX")
     local lib="$making/lib"
     mkdir -p "$lib/wine" "$making/share"
@@ -175,7 +176,6 @@ wine_prepare() {
             if [ "$TAMREL_WINE32" = emulated ]; then
                 cache_lock wine-tools "fetching qemu's emulators"
                 wine_fetch_emulators
-                mkdir -p "$TAMREL_CACHE/wine-emulated"
                 wine_make_emulated_root
                 cache_unlock wine-tools
                 local loader="$TAMREL_WINE_EMULATED_ROOT/lib/wine"

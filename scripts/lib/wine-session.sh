@@ -104,7 +104,7 @@ wine_sessions_open() {
     # The lock that says this run lives, held by a small process that ends with this shell
     # (tail checks every second), whatever way it ends, and that nothing else inherits.
     (
-        for fd in "${held_locks[@]}"; do eval "exec $fd>&-"; done
+        close_held_locks
         exec {fd}>>"$TAMREL_WINE_RUN/lock"
         flock "$fd"
         exec tail --pid=$$ -f /dev/null
